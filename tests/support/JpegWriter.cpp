@@ -1,0 +1,82 @@
+#include "support/JpegWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+namespace orvanta::test {
+
+std::vector<unsigned char> jpegBytes(const JpegSpec& spec)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+
+    const int components = spec.greyscale ? 1 : 3;
+    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = spec.greyscale ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::vector<JSAMPLE> row(static_cast<size_t>(spec.width * components));
+    for (int x = 0; x < spec.width; ++x) {
+        if (spec.greyscale) {
+            row[x] = static_cast<JSAMPLE>(qGray(spec.colour.rgb()));
+        } else {
+            row[x * 3] = static_cast<JSAMPLE>(spec.colour.red());
+            row[x * 3 + 1] = static_cast<JSAMPLE>(spec.colour.green());
+            row[x * 3 + 2] = static_cast<JSAMPLE>(spec.colour.blue());
+        }
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << "cannot create " << path;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0) << "cannot write " << path;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    writeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::string writeJpeg(const std::string& path, const JpegSpec& spec)
+{
+    writeFile(path, jpegBytes(spec));
+    return path;
+}
+
+} // namespace orvanta::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QColor>
+
+namespace orvanta::test {
+
+struct JpegSpec {
+    int width = 64;
+    int height = 48;
+    QColor colour = QColor(200, 40, 40);
+    bool greyscale = false;
+    bool progressive = false;
+    bool arithmetic = false;
+    int quality = 90;
+};
+
+/** A JPEG file's bytes: a picture of one colour, written with libjpeg. */
+std::vector<unsigned char> jpegBytes(const JpegSpec& spec = {});
+
+/** Writes bytes to a path given as the file system's bytes; fails the test on error. */
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+void writeFile(const std::string& path, const std::string& text);
+
+/** Writes a JPEG file (see jpegBytes) and returns its path. */
+std::string writeJpeg(const std::string& path, const JpegSpec& spec = {});
+
+} // namespace orvanta::test
