@@ -1,0 +1,56 @@
+#include "app/ErrorReporting.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/HandlerEdge.h"
+#include "platform/DisplayText.h"
+#include "platform/Failure.h"
+
+namespace orvanta {
+namespace {
+
+void showErrorBox(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+ErrorDisplay& currentDisplay()
+{
+    static ErrorDisplay display = showErrorBox;
+    return display;
+}
+
+} // namespace
+
+std::string withFinalPeriod(std::string message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+ErrorDisplay setErrorDisplay(ErrorDisplay display)
+{
+    return std::exchange(currentDisplay(), std::move(display));
+}
+
+void reportFailure(const std::exception& failure)
+{
+    currentDisplay()(QCoreApplication::applicationName(),
+                     displayText(withFinalPeriod(failure.what())));
+}
+
+void reportFailureLater(const std::string& message)
+{
+    // A modal box opened inside a paint event would paint recursively; show it once the paint
+    // has finished, as a handler of its own so that a close meanwhile waits for it.
+    QTimer::singleShot(0, qApp, [message] { runHandler([&] { throw Failure(message); }); });
+}
+
+} // namespace orvanta

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+namespace orvanta {
+
+/**
+ * The edge between the event loop and the program's handlers. Qt cannot carry exceptions
+ * through its event dispatch, so every handler runs through runHandler(), which hands any
+ * failure to the error reporting and lets the program go on.
+ *
+ * It also counts the handlers that are running: a handler may wait in a nested event loop, and
+ * a request to end the program that arrives meanwhile must not cut that wait short. Such a
+ * request is noted and carried out when the last running handler has returned.
+ */
+class HandlerEdge {
+public:
+    static void enter();
+    static void leave();
+    static void reportEscaped(const std::exception& failure);
+    static int running();
+    /** Ends the program now when no handler runs, else once the last one has returned. */
+    static void requestStop();
+    static bool stopRequested();
+};
+
+template <typename Handler> void runHandler(Handler&& handler) noexcept
+{
+    HandlerEdge::enter();
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& failure) {
+        HandlerEdge::reportEscaped(failure);
+    }
+    HandlerEdge::leave();
+}
+
+} // namespace orvanta

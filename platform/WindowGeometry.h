@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace orvanta {
+
+/**
+ * A window's position and size as the user sees it on screen: the outer rectangle, frame and
+ * caption bar included. Qt's resize() works on the client area, so each setter takes off what
+ * the window system reports for the frame (nothing before the frame is known, or where there is
+ * none). Each changes only its own edge and neither activates nor raises the window.
+ */
+QRect outerRect(const QWidget& window);
+void setOuterTop(QWidget& window, int top);
+void setOuterLeft(QWidget& window, int left);
+void setOuterWidth(QWidget& window, int width);
+void setOuterHeight(QWidget& window, int height);
+
+} // namespace orvanta

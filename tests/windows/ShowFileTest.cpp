@@ -1,0 +1,272 @@
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "report/ReportText.h"
+#include "ui/AccelLabel.h"
+#include "ui/TImage.h"
+#include "windows/WindowFixture.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+int entriesIn(const std::string& folder)
+{
+    int count = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            count += std::string(entry->d_name) == "." || std::string(entry->d_name) == ".." ? 0 : 1;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+bool processGone(const std::string& pidFile)
+{
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    return pid > 0 && ::kill(pid, 0) != 0;
+}
+
+class ShowFile : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        previous = test::writeJpeg(photos.file("previous.jpg"), {.width = 30, .height = 20});
+        useFakeJhead("echo \"report for $1\"");
+        form1.GetJpegFileHeader(previous);
+        ASSERT_EQ(form1.currentFile(), previous);
+        form1.setReportWait({20ms, 50});
+    }
+
+    QString memo() const { return form1.MImageInfo->toPlainText(); }
+
+    void expectPreviousPictureKept()
+    {
+        EXPECT_EQ(form1.currentFile(), previous);
+        EXPECT_EQ(form1.Image1->pictureSize(), QSize(30, 20));
+    }
+
+    std::string previous;
+};
+
+TEST_F(ShowFile, RealJheadReportNameAndPreview)
+{
+    useFakeJhead("exec /usr/bin/jhead \"$@\"");
+    form1.setReportWait({200ms, 50});
+    const std::string file = test::writeJpeg(photos.file("sunset beach.jpg"),
+                                             {.width = 64, .height = 48});
+    QElapsedTimer clock;
+    clock.start();
+    form1.GetJpegFileHeader(file);
+
+    EXPECT_GE(clock.elapsed(), 200) << "the first test comes after one pause";
+    EXPECT_TRUE(memo().contains(QStringLiteral("File name    : ") + QString::fromStdString(file)))
+        << memo().toStdString();
+    EXPECT_TRUE(memo().contains(QStringLiteral("Resolution   : 64 x 48"))) << memo().toStdString();
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("sunset beach.jpg"));
+    EXPECT_EQ(form1.Image1->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(form1.currentFile(), file);
+    EXPECT_EQ(entriesIn(reportFolder.path()), 0) << "the report file is deleted";
+    EXPECT_TRUE(reports.texts.isEmpty());
+}
+
+TEST_F(ShowFile, SameFileTwiceRunsTheToolTwice)
+{
+    useFakeJhead("echo run >> \"" + tools.file("runs") + "\"; date +%N");
+    const std::string file = test::writeJpeg(photos.file("a.jpg"));
+    form1.GetJpegFileHeader(file);
+    const QString first = memo();
+    form1.GetJpegFileHeader(file);
+    std::ifstream runs(tools.file("runs"));
+    std::string line;
+    int count = 0;
+    while (std::getline(runs, line))
+        ++count;
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(memo(), first) << "a fresh report each time";
+}
+
+TEST_F(ShowFile, NoReportInTimeChangesNothingAndLeavesNoProcess)
+{
+    useFakeJhead("echo $$ > \"" + tools.file("pid") + "\"; exec sleep 1000");
+    const std::string file = test::writeJpeg(photos.file("b.jpg"));
+    QElapsedTimer clock;
+    clock.start();
+    form1.GetJpegFileHeader(file);
+
+    EXPECT_GE(clock.elapsed(), 50 * 20) << "all fifty tests were made";
+    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(previous));
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("previous.jpg"));
+    expectPreviousPictureKept();
+    EXPECT_TRUE(reports.texts.isEmpty());
+    EXPECT_TRUE(processGone(tools.file("pid")));
+    EXPECT_EQ(entriesIn(reportFolder.path()), 0);
+}
+
+TEST_F(ShowFile, SlowReportIsWaitedFor)
+{
+    useFakeJhead("sleep 0.3; echo late report");
+    const std::string file = test::writeJpeg(photos.file("slow.jpg"));
+    form1.GetJpegFileHeader(file);
+    EXPECT_EQ(memo(), QStringLiteral("late report"));
+    EXPECT_EQ(form1.currentFile(), file);
+}
+
+TEST_F(ShowFile, ToolThatCannotStartGivesAnEmptyReport)
+{
+    ::setenv("PATH", tools.path().c_str(), 1); // no jhead anywhere
+    ::unlink(tools.file("jhead").c_str());
+    const std::string file = test::writeJpeg(photos.file("c.jpg"), {.width = 40, .height = 10});
+    form1.GetJpegFileHeader(file);
+    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("c.jpg"));
+    EXPECT_EQ(form1.Image1->pictureSize(), QSize(40, 10));
+    EXPECT_EQ(form1.currentFile(), file);
+    EXPECT_TRUE(reports.texts.isEmpty());
+}
+
+struct TextCase {
+    const char* printfFormat;
+    const char* shown;
+};
+
+class ReportTextShown : public ShowFile, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(ReportTextShown, LineBreaksAndNulAsTheTextBoxShowsThem)
+{
+    useFakeJhead(std::string("printf '") + GetParam().printfFormat + "'");
+    const std::string file = test::writeJpeg(photos.file("t.jpg"));
+    form1.GetJpegFileHeader(file);
+    EXPECT_EQ(memo(), QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(form1.currentFile(), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportTextShown,
+                         ::testing::Values(TextCase{"a\\r\\nb\\nc", "a\nb\nc"},
+                                           TextCase{"a\\n\\rb", "a\n\nb"},
+                                           TextCase{"a\\rb", "a\nb"},
+                                           TextCase{"before\\000after", "before"},
+                                           TextCase{"", ""}));
+
+// The rows below follow the order of the work: what is already on screen when each fails.
+
+TEST_F(ShowFile, ReportThatCannotBeOpened)
+{
+    useFakeJhead("report=$(readlink /proc/$$/fd/1); rm -f \"$report\"; "
+                 "ln -s /nonexistent/report \"$report\"");
+    const std::string file = test::writeJpeg(photos.file("d.jpg"));
+    form1.GetJpegFileHeader(file);
+
+    ASSERT_EQ(reports.texts.size(), 1);
+    EXPECT_TRUE(reports.texts[0].startsWith(QStringLiteral("Cannot open file ") +
+                                            QString::fromStdString(reportFolder.path()) + "/"))
+        << reports.texts[0].toStdString();
+    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("d.jpg"));
+    expectPreviousPictureKept();
+}
+
+TEST_F(ShowFile, ReportTooLargeForTheTextBox)
+{
+    useFakeJhead("head -c " + std::to_string(kMemoCapacity + 1) + " /dev/zero | tr '\\000' x");
+    const std::string file = test::writeJpeg(photos.file("e.jpg"));
+    form1.GetJpegFileHeader(file);
+
+    EXPECT_EQ(reports.texts, QStringList{QStringLiteral("Text exceeds memo capacity.")});
+    EXPECT_TRUE(memo().isEmpty());
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("e.jpg"));
+    expectPreviousPictureKept();
+}
+
+struct PictureFailureCase {
+    const char* name;
+    enum class Content { Missing, Text, Jpeg } content;
+    const char* message; // "<path>" stands for the file's full path
+};
+
+class PictureFailure : public ShowFile, public ::testing::WithParamInterface<PictureFailureCase> {};
+
+TEST_P(PictureFailure, ReportAndNameShownPreviewKept)
+{
+    const PictureFailureCase& row = GetParam();
+    const std::string file = photos.file(row.name);
+    if (row.content == PictureFailureCase::Content::Text)
+        test::writeFile(file, std::string("not a picture"));
+    if (row.content == PictureFailureCase::Content::Jpeg)
+        test::writeJpeg(file);
+    form1.GetJpegFileHeader(file);
+
+    ASSERT_EQ(reports.texts.size(), 1);
+    const QString expected =
+        QString::fromUtf8(row.message).replace(QStringLiteral("<path>"), QString::fromStdString(file));
+    EXPECT_TRUE(reports.texts[0].startsWith(expected)) << reports.texts[0].toStdString();
+    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(file));
+    EXPECT_EQ(form1.Label1->text(), QString::fromUtf8(row.name));
+    EXPECT_EQ(entriesIn(reportFolder.path()), 0) << "deleted before the picture was loaded";
+    expectPreviousPictureKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PictureFailure,
+    ::testing::Values(
+        PictureFailureCase{"shot.png", PictureFailureCase::Content::Jpeg,
+                           "Unknown picture file extension (.png)."},
+        PictureFailureCase{"gone.jpg", PictureFailureCase::Content::Missing,
+                           "Cannot open file <path>."},
+        PictureFailureCase{"text.jpg", PictureFailureCase::Content::Text, "JPEG error #"}));
+
+TEST_F(ShowFile, ZeroByteFileIsShownAndFailsOnlyWhenPainted)
+{
+    const std::string file = photos.file("empty.jpg");
+    test::writeFile(file, std::string());
+    showMainWindow();
+    form1.GetJpegFileHeader(file);
+
+    EXPECT_TRUE(reports.texts.isEmpty()) << "all eight steps pass";
+    EXPECT_EQ(form1.currentFile(), file);
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("empty.jpg"));
+
+    form1.Image1->grab();
+    QApplication::processEvents();
+    ASSERT_EQ(reports.texts.size(), 1);
+    EXPECT_TRUE(reports.texts[0].startsWith(QStringLiteral("JPEG error #")));
+}
+
+TEST_F(ShowFile, NestedCallDuringTheWaitEndsOnTheNewestFile)
+{
+    useFakeJhead("case \"$1\" in *first*) sleep 0.5;; esac; echo \"report for $1\"");
+    form1.setReportWait({50ms, 50});
+    const std::string first = test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
+    const std::string second = test::writeJpeg(photos.file("second.jpg"), {.width = 22, .height = 22});
+    QTimer::singleShot(120, [&] { form1.GetJpegFileHeader(second); });
+    form1.GetJpegFileHeader(first);
+
+    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(second));
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("second.jpg"));
+    EXPECT_EQ(form1.currentFile(), second);
+    EXPECT_EQ(form1.Image1->pictureSize(), QSize(22, 22));
+}
+
+TEST_F(ShowFile, NoReportFolderMeansNoReport)
+{
+    form1.setReportFolder(Path());
+    const std::string file = test::writeJpeg(photos.file("f.jpg"));
+    form1.GetJpegFileHeader(file);
+    expectPreviousPictureKept();
+    EXPECT_TRUE(reports.texts.isEmpty());
+}
+
+} // namespace
+} // namespace orvanta

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "browse/FileList.h"
+#include "support/CapturedReports.h"
+#include "support/JpegWriter.h"
+#include "support/TestFiles.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+namespace orvanta::test {
+
+/**
+ * Both windows as start-up makes them, with the error reporting captured, a report folder of
+ * the test's own and a folder for fake tools put in front of PATH.
+ */
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FileList.reset();
+        FileIndex = 0;
+        originalPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        Form1 = &form1;
+        Form2 = &form2;
+        form1.setReportFolder(reportFolder.path());
+        form1.setReportWait({std::chrono::milliseconds(200), 50});
+    }
+
+    void TearDown() override
+    {
+        ::setenv("PATH", originalPath_.c_str(), 1);
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
+    /** Puts a shell script named jhead in front of PATH. */
+    void useFakeJhead(const std::string& body)
+    {
+        writeScript(tools.file("jhead"), body);
+        ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
+    }
+
+    /** Shows the window and waits until the window system has it on screen. */
+    void showMainWindow()
+    {
+        form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+    }
+
+    CapturedReports reports;
+    ScratchFolder reportFolder;
+    ScratchFolder tools;
+    ScratchFolder photos;
+    TForm1 form1;
+    TForm2 form2;
+
+private:
+    std::string originalPath_;
+};
+
+} // namespace orvanta::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include <QWidget>
+
+#include "platform/Path.h"
+#include "ui/OpenDialog.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orvanta {
+
+class AccelLabel;
+class ArrowButton;
+class ReportRun;
+class TImage;
+
+/** How long a report is waited for: a pause before each test, and how many tests. */
+struct ReportWait {
+    std::chrono::milliseconds pause{200};
+    int tests = 50;
+};
+
+/**
+ * The main window: the report text box, the Open and arrow buttons, the preview and the
+ * file's name. Its handlers are defined beside the behaviour they carry out: Open and stepping
+ * in browse/, the report in report/, the picture window's double-click in ui/Unit2.cpp.
+ */
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QPlainTextEdit* MImageInfo;
+    QPushButton* BOpen;
+    OpenDialog OpenDialog1;
+    TImage* Image1;
+    ArrowButton* Bback;
+    ArrowButton* Bfrw;
+    AccelLabel* Label1;
+
+    void GetJpegFileHeader(const Path& path);
+    void BOpenClick(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void BfrwClick(QObject* Sender);
+    void BbackClick(QObject* Sender);
+    void Image1Click(QObject* Sender);
+    void FormCreate(QObject* Sender);
+
+    /** Open steps after the dialog: list the chosen file's folder and show the file. */
+    void openChosen(const Path& chosen);
+
+    const Path& currentFile() const { return CurrentFile; }
+    /** Where each call's report file is made; empty when no such folder could be made. */
+    void setReportFolder(const Path& folder) { reportFolder_ = folder; }
+    void setReportWait(ReportWait wait) { reportWait_ = wait; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void keepDesignedOuterSize();
+    bool waitForReport(ReportRun& run, std::uint64_t call);
+    void pauseKeepingWindowUsable();
+    void showReportText(const QString& text);
+
+    Path CurrentFile;
+    Path reportFolder_;
+    ReportWait reportWait_;
+    std::uint64_t newestCall_ = 0;
+    bool outerSizeSettled_ = false;
+};
+
+extern TForm1* Form1;
+
+} // namespace orvanta
