@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/Path.h"
+
+namespace orvanta {
+
+/** The JPEG files of the opened folder, in the order the file system listed them. */
+using FileNames = std::vector<Path>;
+
+/** The program's file list: absent until the first confirmed Open, so "none yet" differs from
+ *  "an empty folder". */
+extern std::optional<FileNames> FileList;
+/** The position of the shown file in FileList; -1 when the chosen file was not listed. */
+extern std::int32_t FileIndex;
+
+/** The position of the first entry equal to the path ignoring case (sameIgnoringCase), or -1. */
+std::int32_t findIgnoringCase(const FileNames& list, const Path& path);
+
+/**
+ * Replaces the list with the JPEG files of the chosen file's folder, makes programFolder the
+ * current directory (a failure is ignored), and sets index to the chosen file's position.
+ * Returns the list's entry there, spelt as the listing gave it, or nothing when the chosen file
+ * is not listed (index -1). The list is present afterwards, even when the folder could not be
+ * read.
+ */
+std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>& list,
+                                   std::int32_t& index, const Path& programFolder);
+
+/**
+ * Moves the index one back and returns the entry there, or leaves the index and returns nothing
+ * at the start. Expects an index from openChosenFile or the steps (0 while no list exists).
+ */
+std::optional<Path> stepBack(const std::optional<FileNames>& list, std::int32_t& index);
+
+/**
+ * Moves the index one on and returns the entry there, or leaves the index and returns nothing
+ * at the end or while no list exists. From -1 it moves to the first entry.
+ */
+std::optional<Path> stepForward(const std::optional<FileNames>& list, std::int32_t& index);
+
+} // namespace orvanta
