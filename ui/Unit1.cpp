@@ -115,6 +115,12 @@ void TForm1::resizeEvent(QResizeEvent* event)
     keepDesignedOuterSize();
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    keepDesignedOuterSize();
+}
+
 void TForm1::keepDesignedOuterSize()
 {
     // The frame is known only once the window manager has framed the shown window; then the

@@ -31,7 +31,7 @@ protected:
     {
         const std::string file =
             test::writeJpeg(photos.file(name), {.width = width, .height = height});
-        form1.GetJpegFileHeader(file);
+        showFile(file);
         ASSERT_EQ(form1.currentFile(), file);
     }
 

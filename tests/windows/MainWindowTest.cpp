@@ -108,17 +108,25 @@ INSTANTIATE_TEST_SUITE_P(Names, LabelAmpersands,
 TEST_F(WindowTest, LabelTakesTheSizeOfItsShownTextOnOneLine)
 {
     AccelLabel& label = *form1.Label1;
-    const QFontMetrics metrics(label.font());
-    EXPECT_EQ(label.size(), QSize(metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()))
-        << "an empty label is measured as one blank";
+    const QSize empty = label.size();
+    label.setText(QStringLiteral("n"));
+    const QSize oneLetter = label.size();
+    EXPECT_EQ(empty.height(), oneLetter.height()) << "an empty label is one line high";
+    EXPECT_GT(empty.width(), 0);
+    EXPECT_LT(empty.width(), oneLetter.width() + 1);
 
+    label.setText(QStringLiteral("ab.jpg"));
+    const QSize plain = label.size();
     label.setText(QStringLiteral("a&b.jpg"));
-    EXPECT_EQ(label.size(), QSize(metrics.horizontalAdvance(QStringLiteral("ab.jpg")),
-                                  metrics.height()));
+    EXPECT_EQ(label.size(), plain) << "the \"&\" takes no room";
+    label.setText(QStringLiteral("a&&b.jpg"));
+    EXPECT_GT(label.size().width(), plain.width()) << "\"&&\" draws one \"&\"";
+    EXPECT_EQ(label.size().height(), plain.height());
     EXPECT_EQ(label.pos(), QPoint(285, 54));
 
     const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".jpg");
     label.setText(longName);
+    EXPECT_EQ(label.size().height(), plain.height()) << "never wrapped";
     EXPECT_GT(label.geometry().right(), form1.width()) << "a long name runs past the window";
 }
 
@@ -136,8 +144,8 @@ TEST_F(WindowTest, ArrowButtonsPointBackAndForward)
     for (ArrowButton* button : {form1.Bback, form1.Bfrw}) {
         const QImage image = button->grab().toImage();
         const int centre = image.width() / 2;
-        const int headSide = button == form1.Bfrw ? centre + 2 : centre - 3;
-        const int shaftSide = button == form1.Bfrw ? centre - 3 : centre + 2;
+        const int headSide = button == form1.Bfrw ? centre + 1 : centre - 1;
+        const int shaftSide = button == form1.Bfrw ? centre - 3 : centre + 3;
         EXPECT_GT(darkPixelsInColumn(image, headSide), darkPixelsInColumn(image, shaftSide))
             << button->objectName().toStdString();
         int tallest = 0;

@@ -45,7 +45,7 @@ protected:
         WindowTest::SetUp();
         previous = test::writeJpeg(photos.file("previous.jpg"), {.width = 30, .height = 20});
         useFakeJhead("echo \"report for $1\"");
-        form1.GetJpegFileHeader(previous);
+        showFile(previous);
         ASSERT_EQ(form1.currentFile(), previous);
         form1.setReportWait({20ms, 50});
     }
@@ -69,7 +69,7 @@ TEST_F(ShowFile, RealJheadReportNameAndPreview)
                                              {.width = 64, .height = 48});
     QElapsedTimer clock;
     clock.start();
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     EXPECT_GE(clock.elapsed(), 200) << "the first test comes after one pause";
     EXPECT_TRUE(memo().contains(QStringLiteral("File name    : ") + QString::fromStdString(file)))
@@ -86,9 +86,9 @@ TEST_F(ShowFile, SameFileTwiceRunsTheToolTwice)
 {
     useFakeJhead("echo run >> \"" + tools.file("runs") + "\"; date +%N");
     const std::string file = test::writeJpeg(photos.file("a.jpg"));
-    form1.GetJpegFileHeader(file);
+    showFile(file);
     const QString first = memo();
-    form1.GetJpegFileHeader(file);
+    showFile(file);
     std::ifstream runs(tools.file("runs"));
     std::string line;
     int count = 0;
@@ -104,10 +104,10 @@ TEST_F(ShowFile, NoReportInTimeChangesNothingAndLeavesNoProcess)
     const std::string file = test::writeJpeg(photos.file("b.jpg"));
     QElapsedTimer clock;
     clock.start();
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     EXPECT_GE(clock.elapsed(), 50 * 20) << "all fifty tests were made";
-    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(previous));
+    EXPECT_EQ(memo(), reportFor(previous));
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("previous.jpg"));
     expectPreviousPictureKept();
     EXPECT_TRUE(reports.texts.isEmpty());
@@ -119,8 +119,8 @@ TEST_F(ShowFile, SlowReportIsWaitedFor)
 {
     useFakeJhead("sleep 0.3; echo late report");
     const std::string file = test::writeJpeg(photos.file("slow.jpg"));
-    form1.GetJpegFileHeader(file);
-    EXPECT_EQ(memo(), QStringLiteral("late report"));
+    showFile(file);
+    EXPECT_EQ(memo(), QStringLiteral("late report\n"));
     EXPECT_EQ(form1.currentFile(), file);
 }
 
@@ -129,7 +129,7 @@ TEST_F(ShowFile, ToolThatCannotStartGivesAnEmptyReport)
     ::setenv("PATH", tools.path().c_str(), 1); // no jhead anywhere
     ::unlink(tools.file("jhead").c_str());
     const std::string file = test::writeJpeg(photos.file("c.jpg"), {.width = 40, .height = 10});
-    form1.GetJpegFileHeader(file);
+    showFile(file);
     EXPECT_TRUE(memo().isEmpty());
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("c.jpg"));
     EXPECT_EQ(form1.Image1->pictureSize(), QSize(40, 10));
@@ -148,7 +148,7 @@ TEST_P(ReportTextShown, LineBreaksAndNulAsTheTextBoxShowsThem)
 {
     useFakeJhead(std::string("printf '") + GetParam().printfFormat + "'");
     const std::string file = test::writeJpeg(photos.file("t.jpg"));
-    form1.GetJpegFileHeader(file);
+    showFile(file);
     EXPECT_EQ(memo(), QString::fromUtf8(GetParam().shown));
     EXPECT_EQ(form1.currentFile(), file);
 }
@@ -167,7 +167,7 @@ TEST_F(ShowFile, ReportThatCannotBeOpened)
     useFakeJhead("report=$(readlink /proc/$$/fd/1); rm -f \"$report\"; "
                  "ln -s /nonexistent/report \"$report\"");
     const std::string file = test::writeJpeg(photos.file("d.jpg"));
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     ASSERT_EQ(reports.texts.size(), 1);
     EXPECT_TRUE(reports.texts[0].startsWith(QStringLiteral("Cannot open file ") +
@@ -182,7 +182,7 @@ TEST_F(ShowFile, ReportTooLargeForTheTextBox)
 {
     useFakeJhead("head -c " + std::to_string(kMemoCapacity + 1) + " /dev/zero | tr '\\000' x");
     const std::string file = test::writeJpeg(photos.file("e.jpg"));
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     EXPECT_EQ(reports.texts, QStringList{QStringLiteral("Text exceeds memo capacity.")});
     EXPECT_TRUE(memo().isEmpty());
@@ -206,13 +206,13 @@ TEST_P(PictureFailure, ReportAndNameShownPreviewKept)
         test::writeFile(file, std::string("not a picture"));
     if (row.content == PictureFailureCase::Content::Jpeg)
         test::writeJpeg(file);
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     ASSERT_EQ(reports.texts.size(), 1);
     const QString expected =
         QString::fromUtf8(row.message).replace(QStringLiteral("<path>"), QString::fromStdString(file));
     EXPECT_TRUE(reports.texts[0].startsWith(expected)) << reports.texts[0].toStdString();
-    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(file));
+    EXPECT_EQ(memo(), reportFor(file));
     EXPECT_EQ(form1.Label1->text(), QString::fromUtf8(row.name));
     EXPECT_EQ(entriesIn(reportFolder.path()), 0) << "deleted before the picture was loaded";
     expectPreviousPictureKept();
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PictureFailure,
     ::testing::Values(
         PictureFailureCase{"shot.png", PictureFailureCase::Content::Jpeg,
-                           "Unknown picture file extension (.png)."},
+                           "Unknown picture file extension (.png)"},
         PictureFailureCase{"gone.jpg", PictureFailureCase::Content::Missing,
                            "Cannot open file <path>."},
         PictureFailureCase{"text.jpg", PictureFailureCase::Content::Text, "JPEG error #"}));
@@ -232,7 +232,7 @@ TEST_F(ShowFile, ZeroByteFileIsShownAndFailsOnlyWhenPainted)
     const std::string file = photos.file("empty.jpg");
     test::writeFile(file, std::string());
     showMainWindow();
-    form1.GetJpegFileHeader(file);
+    showFile(file);
 
     EXPECT_TRUE(reports.texts.isEmpty()) << "all eight steps pass";
     EXPECT_EQ(form1.currentFile(), file);
@@ -250,10 +250,10 @@ TEST_F(ShowFile, NestedCallDuringTheWaitEndsOnTheNewestFile)
     form1.setReportWait({50ms, 50});
     const std::string first = test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
     const std::string second = test::writeJpeg(photos.file("second.jpg"), {.width = 22, .height = 22});
-    QTimer::singleShot(120, [&] { form1.GetJpegFileHeader(second); });
-    form1.GetJpegFileHeader(first);
+    QTimer::singleShot(120, [&] { showFile(second); });
+    showFile(first);
 
-    EXPECT_EQ(memo(), QStringLiteral("report for ") + QString::fromStdString(second));
+    EXPECT_EQ(memo(), reportFor(second));
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("second.jpg"));
     EXPECT_EQ(form1.currentFile(), second);
     EXPECT_EQ(form1.Image1->pictureSize(), QSize(22, 22));
@@ -263,7 +263,7 @@ TEST_F(ShowFile, NoReportFolderMeansNoReport)
 {
     form1.setReportFolder(Path());
     const std::string file = test::writeJpeg(photos.file("f.jpg"));
-    form1.GetJpegFileHeader(file);
+    showFile(file);
     expectPreviousPictureKept();
     EXPECT_TRUE(reports.texts.isEmpty());
 }

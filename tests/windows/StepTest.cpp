@@ -86,7 +86,7 @@ TEST_F(Step, DeletedFileIsSteppedOntoAndItsFailureReported)
     EXPECT_EQ(reports.texts[0], QStringLiteral("Cannot open file ") +
                                     QString::fromStdString(gone) + QLatin1Char('.'));
     EXPECT_EQ(form1.MImageInfo->toPlainText(),
-              QStringLiteral("report for ") + QString::fromStdString(gone));
+              reportFor(gone));
     EXPECT_EQ(shownFile(), first) << "the preview keeps the earlier picture";
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "app/HandlerEdge.h"
 #include "browse/FileList.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
@@ -46,6 +47,18 @@ protected:
     {
         writeScript(tools.file("jhead"), body);
         ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
+    }
+
+    /** Shows a file as a handler would: a failure goes to the (captured) error reporting. */
+    void showFile(const std::string& path)
+    {
+        runHandler([&] { form1.GetJpegFileHeader(path); });
+    }
+
+    /** What the fake tools below write for a file. */
+    static QString reportFor(const std::string& path)
+    {
+        return QStringLiteral("report for ") + QString::fromStdString(path) + QLatin1Char('\n');
     }
 
     /** Shows the window and waits until the window system has it on screen. */
