@@ -1,0 +1,141 @@
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orvanta {
+
+namespace {
+
+constexpr auto kTermGrace = std::chrono::milliseconds(500);
+constexpr auto kPollPause = std::chrono::milliseconds(5);
+
+class SpawnActions {
+public:
+    explicit SpawnActions(int stdoutFd) {
+        ::posix_spawn_file_actions_init(&actions_);
+        // The dup comes first so a stdoutFd of 0 or 2 survives the redirections below.
+        if (stdoutFd >= 0)
+            ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // Descriptors the GUI opened without O_CLOEXEC are none of the tool's business.
+        ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    }
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes_);
+        // Group id 0: the child leads a group of its own, so one kill reaches all it starts.
+        ::posix_spawnattr_setpgroup(&attributes_, 0);
+        // Signals this process blocks or ignores (SIGPIPE, say) must not carry over to the tool.
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        sigset_t all;
+        sigfillset(&all);
+        ::posix_spawnattr_setsigdefault(&attributes_, &all);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                     POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const Path& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd) {
+    const SpawnActions actions(stdoutFd);
+    const SpawnAttributes attributes;
+    std::vector<char*> argv = argumentVector(program, args);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
+                      environ) == 0)
+        pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+    stop();
+}
+
+bool ChildProcess::finished() {
+    if (!started() || reaped_)
+        return true;
+    if (!leaderEnded())
+        return false;
+    killGroupAndReap();
+    return true;
+}
+
+void ChildProcess::stop() {
+    if (!started() || reaped_)
+        return;
+    if (!leaderEnded()) {
+        ::kill(-pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + kTermGrace;
+        while (!leaderEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(kPollPause);
+    }
+    killGroupAndReap();
+}
+
+/** Looks without reaping: while the ended leader is a zombie, its group id cannot be reused. */
+bool ChildProcess::leaderEnded() {
+    siginfo_t info{};
+    int result;
+    do {
+        result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        // Someone else reaped it; there is nothing left to wait for or to signal safely.
+        reaped_ = true;
+        return true;
+    }
+    return info.si_pid == pid_;
+}
+
+void ChildProcess::killGroupAndReap() {
+    if (reaped_)
+        return;
+    ::kill(-pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
+} // namespace orvanta

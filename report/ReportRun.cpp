@@ -1,0 +1,118 @@
+#include "report/ReportRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Failure.h"
+#include "report/ReportText.h"
+
+namespace orvanta {
+
+namespace {
+
+std::atomic<unsigned long> nextReportNumber{1};
+
+/** Closes the descriptor it holds when it goes. */
+class OpenFile {
+public:
+    explicit OpenFile(int fd)
+        : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Path nextReportPath(const Path& reportFolder) {
+    return reportFolder + "/report-" + std::to_string(nextReportNumber++) + ".txt";
+}
+
+/** Sets reportPath to the file it made; a name someone else already took is passed over. */
+int createReportFile(const Path& reportFolder, Path& reportPath) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        reportPath = nextReportPath(reportFolder);
+        const int fd =
+            ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    throw Failure("Cannot create file " + reportPath);
+}
+
+/** Reads at most `limit` bytes; stops early at the end of the file. */
+std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, const Path& path) {
+    std::string bytes;
+    bytes.reserve(std::min(expectedSize, limit));
+    char chunk[64 * 1024];
+    while (bytes.size() < limit) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Failure("Cannot read file " + path);
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+} // namespace
+
+ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder) {
+    const OpenFile report(createReportFile(reportFolder, reportPath_));
+    tool_.emplace(tool, Paths{file}, report.fd());
+}
+
+ReportRun::~ReportRun() {
+    stopTool();
+    removeReport();
+}
+
+bool ReportRun::reportReady() {
+    const bool toolEnded = tool_->finished();
+    struct stat status {};
+    return toolEnded && ::lstat(reportPath_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::string ReportRun::readReport() const {
+    // Non-blocking so that a pipe put in the report's place cannot hang the window.
+    const OpenFile report(
+        ::open(reportPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (report.fd() < 0 || ::fstat(report.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw Failure("Cannot open file " + reportPath_);
+    if (static_cast<unsigned long long>(status.st_size) > kMemoCapacity)
+        throw Failure("Text exceeds memo capacity");
+    // The tool may still be writing; one byte over the capacity is enough to know.
+    std::string bytes = readAtMost(report.fd(), kMemoCapacity + 1,
+                                   static_cast<std::size_t>(status.st_size), reportPath_);
+    if (bytes.size() > kMemoCapacity)
+        throw Failure("Text exceeds memo capacity");
+    return bytes;
+}
+
+void ReportRun::removeReport() {
+    ::unlink(reportPath_.c_str());
+}
+
+void ReportRun::stopTool() {
+    tool_->stop();
+}
+
+} // namespace orvanta

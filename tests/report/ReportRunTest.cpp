@@ -1,0 +1,288 @@
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ReportTestSupport.h"
+#include "platform/PrivateFolder.h"
+#include "report/ReportRun.h"
+#include "report/ReportText.h"
+#include "support/JpegWriter.h"
+#include "support/TestFiles.h"
+
+namespace orvanta {
+namespace {
+
+const std::string kJhead = "/usr/bin/jhead";
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool waitReady(ReportRun& run) {
+    return test::waitUntil([&] { return run.reportReady(); });
+}
+
+/** The line of the report that starts with `label`; empty when there is none. */
+std::string lineStartingWith(const std::string& report, const std::string& label) {
+    for (std::size_t start = 0; start < report.size();) {
+        const auto end = report.find('\n', start);
+        const std::string line = report.substr(start, end - start);
+        if (line.rfind(label, 0) == 0)
+            return line;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+/** Scratch space with a private report folder inside it. */
+class ReportRunTest : public ::testing::Test {
+protected:
+    test::ScratchFolder scratch_;
+    PrivateFolder reports_{std::vector<Path>{scratch_.path()}};
+
+    std::string fakeTool(const std::string& body) {
+        return test::writeScript(scratch_.file("tool-" + std::to_string(++tools_)), body);
+    }
+
+private:
+    int tools_ = 0;
+};
+
+struct JpegCase {
+    const char* name;
+    const char* fileName;
+    int width;
+    int height;
+};
+
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RealJheadTest : public ReportRunTest, public ::testing::WithParamInterface<JpegCase> {};
+
+TEST_P(RealJheadTest, ReportNamesTheFileAndItsResolution) {
+    if (::access(kJhead.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "jhead is not installed at " << kJhead;
+    const JpegCase& c = GetParam();
+    test::JpegSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    const std::string picture = test::writeJpeg(scratch_.file(c.fileName), spec);
+    ReportRun run(kJhead, picture, reports_.path());
+    ASSERT_TRUE(waitReady(run));
+    const std::string report = run.readReport();
+    const std::string fileLine = lineStartingWith(report, "File name");
+    EXPECT_TRUE(endsWith(fileLine, ": " + picture)) << report;
+    const std::string resolution = std::to_string(c.width) + " x " + std::to_string(c.height);
+    EXPECT_TRUE(endsWith(lineStartingWith(report, "Resolution"), ": " + resolution)) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealJheadTest,
+                         ::testing::Values(JpegCase{"Plain", "photo.jpg", 64, 48},
+                                           JpegCase{"Blanks", "my holiday photo.jpg", 33, 17},
+                                           JpegCase{"Quotes", "it's \"one\".jpg", 8, 200},
+                                           JpegCase{"CommandSubstitution", "$(touch pwned).jpg",
+                                                    120, 90},
+                                           JpegCase{"NonUtf8", "caf\xe9-\xff.jpg", 16, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportRunTest, ToolThatCannotStartGivesAnEmptyReadyReport) {
+    ReportRun run(scratch_.file("missing-tool"), scratch_.file("photo.jpg"), reports_.path());
+    EXPECT_TRUE(run.reportReady());
+    EXPECT_TRUE(exists(run.reportPath()));
+    EXPECT_EQ(run.readReport(), "");
+}
+
+TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber) {
+    const auto tool = fakeTool("echo hello");
+    ReportRun run(tool, "x", reports_.path());
+    const std::string prefix = reports_.path() + "/report-";
+    EXPECT_EQ(run.reportPath().rfind(prefix, 0), 0u) << run.reportPath();
+    EXPECT_TRUE(endsWith(run.reportPath(), ".txt")) << run.reportPath();
+    const std::string number =
+        run.reportPath().substr(prefix.size(), run.reportPath().size() - prefix.size() - 4);
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+    struct stat status {};
+    ASSERT_EQ(::lstat(run.reportPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_TRUE(waitReady(run));
+    EXPECT_EQ(run.readReport(), "hello\n");
+}
+
+TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument) {
+    const auto tool = fakeTool("printf '%s\\n' \"$#\"\nprintf '%s' \"$1\"");
+    const std::string file = "-v $(touch " + scratch_.file("pwned") + ") 'a\"\nb \xff.jpg";
+    ReportRun run(tool, file, reports_.path());
+    ASSERT_TRUE(waitReady(run));
+    EXPECT_EQ(run.readReport(), "1\n" + file);
+    EXPECT_FALSE(exists(scratch_.file("pwned")));
+}
+
+TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports) {
+    const auto tool = fakeTool("printf 'report for %s\\n' \"$1\"");
+    ReportRun first(tool, "one.jpg", reports_.path());
+    ReportRun second(tool, "two.jpg", reports_.path());
+    EXPECT_NE(first.reportPath(), second.reportPath());
+    ASSERT_TRUE(waitReady(first));
+    ASSERT_TRUE(waitReady(second));
+    EXPECT_EQ(first.readReport(), "report for one.jpg\n");
+    EXPECT_EQ(second.readReport(), "report for two.jpg\n");
+}
+
+TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind) {
+    const std::string pidFile = scratch_.file("pid");
+    const auto tool = fakeTool("echo partial\necho $$ > '" + pidFile + ".tmp'\nmv '" + pidFile +
+                               ".tmp' '" + pidFile + "'\nsleep 1000");
+    std::string reportPath;
+    pid_t group = -1;
+    {
+        ReportRun run(tool, "photo.jpg", reports_.path());
+        reportPath = run.reportPath();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::fileBytes(pidFile).empty(); }));
+        group = std::stoi(test::fileBytes(pidFile));
+        for (int look = 0; look < 20; ++look)
+            EXPECT_FALSE(run.reportReady()) << "look " << look;
+        EXPECT_TRUE(exists(reportPath));
+    }
+    EXPECT_FALSE(exists(reportPath));
+    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
+}
+
+TEST_F(ReportRunTest, ReportReplacedByAFolderIsNeverReady) {
+    const std::string pidFile = scratch_.file("pid");
+    const auto tool = fakeTool("r=$(readlink /proc/$$/fd/1)\nrm \"$r\"\nmkdir \"$r\"\necho $$ > '" +
+                               pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '" + pidFile + "'");
+    ReportRun run(tool, "photo.jpg", reports_.path());
+    ASSERT_TRUE(test::waitUntil([&] { return !test::fileBytes(pidFile).empty(); }));
+    const pid_t toolPid = std::stoi(test::fileBytes(pidFile));
+    ASSERT_TRUE(test::waitUntil([&] { return test::processEnded(toolPid); }));
+    EXPECT_FALSE(run.reportReady());
+    struct stat status {};
+    ASSERT_EQ(::lstat(run.reportPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+}
+
+struct SizeCase {
+    const char* name;
+    const char* script;
+    std::size_t size;
+    bool fits;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportSizeTest : public ReportRunTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused) {
+    ReportRun run(fakeTool(GetParam().script), "photo.jpg", reports_.path());
+    ASSERT_TRUE(waitReady(run));
+    if (GetParam().fits) {
+        const std::string report = run.readReport();
+        EXPECT_EQ(report.size(), GetParam().size);
+        EXPECT_EQ(report.find_first_not_of('\0'), std::string::npos);
+    } else {
+        EXPECT_EQ(test::failureMessage([&] { run.readReport(); }), "Text exceeds memo capacity");
+    }
+}
+
+// The huge sparse report would exhaust memory if it were read before its size was checked.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportSizeTest,
+    ::testing::Values(
+        SizeCase{"AtCapacity", "head -c 4194304 /dev/zero", kMemoCapacity, true},
+        SizeCase{"OneByteOver", "head -c 4194305 /dev/zero", kMemoCapacity + 1, false},
+        SizeCase{"HugeSparse", "truncate -s 64G \"$(readlink /proc/$$/fd/1)\"", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReplacedCase {
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplacedReportTest : public ReportRunTest,
+                           public ::testing::WithParamInterface<ReplacedCase> {};
+
+TEST_P(ReplacedReportTest, IsNotOpened) {
+    test::writeFile(scratch_.file("secret"), "secret\n");
+    std::string script = GetParam().script;
+    if (const auto at = script.find('@'); at != std::string::npos)
+        script.replace(at, 1, scratch_.path());
+    ReportRun run(fakeTool("r=$(readlink /proc/$$/fd/1)\n" + script), "photo.jpg", reports_.path());
+    ASSERT_TRUE(waitReady(run));
+    EXPECT_EQ(test::failureMessage([&] { run.readReport(); }),
+              "Cannot open file " + run.reportPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedReportTest,
+    ::testing::Values(ReplacedCase{"DanglingSymlink", "ln -sf /nonexistent \"$r\""},
+                      ReplacedCase{"RemovedThenDanglingSymlink",
+                                   "rm \"$r\"\nln -s /nonexistent \"$r\""},
+                      ReplacedCase{"SymlinkToAnotherFile", "ln -sf @/secret \"$r\""},
+                      ReplacedCase{"NamedPipe", "rm \"$r\"\nmkfifo \"$r\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportRunTest, RemoveReportDeletesIt) {
+    ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
+    ASSERT_TRUE(waitReady(run));
+    run.removeReport();
+    EXPECT_FALSE(exists(run.reportPath()));
+    EXPECT_FALSE(run.reportReady());
+    EXPECT_EQ(test::failureMessage([&] { run.readReport(); }),
+              "Cannot open file " + run.reportPath());
+    run.removeReport();
+}
+
+TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind) {
+    std::string reportPath;
+    {
+        ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
+        reportPath = run.reportPath();
+        ASSERT_TRUE(waitReady(run));
+        EXPECT_TRUE(exists(reportPath));
+    }
+    EXPECT_FALSE(exists(reportPath));
+}
+
+TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten) {
+    ReportRun run(fakeTool("echo partial\nexec sleep 1000"), "photo.jpg", reports_.path());
+    ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(run.reportPath()) == "partial\n"; }));
+    EXPECT_FALSE(run.reportReady());
+    run.stopTool();
+    EXPECT_TRUE(run.reportReady());
+    EXPECT_EQ(run.readReport(), "partial\n");
+}
+
+TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade) {
+    const std::string folder = scratch_.file("missing");
+    const std::string message =
+        test::failureMessage([&] { ReportRun run(fakeTool("echo hi"), "photo.jpg", folder); });
+    const std::string prefix = "Cannot create file " + folder + "/report-";
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_TRUE(endsWith(message, ".txt")) << message;
+}
+
+} // namespace
+} // namespace orvanta

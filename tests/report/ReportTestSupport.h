@@ -1,0 +1,123 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/types.h>
+
+#include "platform/Failure.h"
+
+namespace orvanta::test {
+
+using namespace std::chrono_literals;
+
+/** Polls `condition` until it holds or `timeout` passes; true when it held. */
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+/** The message of the Failure `action` throws, or "<no failure>". */
+template <typename Action> std::string failureMessage(Action&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "<no failure>";
+}
+
+/** A file's bytes; empty when it cannot be read. */
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/** State letter and process group from /proc/<pid>/stat; nullopt when the process is gone. */
+struct ProcessState {
+    char state = '?';
+    pid_t group = 0;
+};
+
+inline std::optional<ProcessState> processState(pid_t pid) {
+    const std::string stat = fileBytes("/proc/" + std::to_string(pid) + "/stat");
+    // The command name may hold blanks and parentheses; the fields follow the last ')'.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    ProcessState result;
+    int parent = 0;
+    long group = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %ld", &result.state, &parent, &group) != 3)
+        return std::nullopt;
+    result.group = static_cast<pid_t>(group);
+    return result;
+}
+
+inline bool isRunning(const std::optional<ProcessState>& state) {
+    return state && state->state != 'Z' && state->state != 'X';
+}
+
+/** True when the process no longer runs: gone, or a zombie nobody has reaped yet. */
+inline bool processEnded(pid_t pid) {
+    return !isRunning(processState(pid));
+}
+
+/** Processes of the group that still run (zombies left to init do not count). */
+inline std::vector<pid_t> liveGroupMembers(pid_t group) {
+    std::vector<pid_t> members;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return members;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
+            continue;
+        const auto state = processState(pid);
+        if (isRunning(state) && state->group == group)
+            members.push_back(pid);
+    }
+    ::closedir(proc);
+    return members;
+}
+
+/** Sets or unsets an environment variable for one scope. */
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value)
+        : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        apply(value);
+    }
+    ~ScopedEnvironment() { apply(old_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void apply(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace orvanta::test
