@@ -2,34 +2,24 @@
 
 #include <cstdlib>
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/ProgramFile.h"
 
 namespace orvanta {
 
 namespace {
 
-bool isExecutableFile(const Path& path) {
+bool isExecutableFile(const Path& path)
+{
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
 }
 
-/** Empty when the program's own file cannot be read from /proc. */
-Path programFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return {};
-    const Path file(buffer, static_cast<std::size_t>(length));
-    const auto slash = file.rfind('/');
-    if (slash == Path::npos)
-        return {};
-    return slash == 0 ? Path("/") : file.substr(0, slash);
-}
-
-Path inFolder(std::string_view folder, std::string_view name) {
+Path inFolder(std::string_view folder, std::string_view name)
+{
     Path path(folder.empty() ? "." : folder);
     if (path.back() != '/')
         path += '/';
@@ -38,7 +28,8 @@ Path inFolder(std::string_view folder, std::string_view name) {
 
 } // namespace
 
-Path findTool(std::string_view name, const Path& programFolder, std::string_view searchPath) {
+Path findTool(std::string_view name, const Path& programFolder, std::string_view searchPath)
+{
     if (!programFolder.empty()) {
         Path ownCopy = inFolder(programFolder, name);
         if (isExecutableFile(ownCopy))
@@ -58,7 +49,8 @@ Path findTool(std::string_view name, const Path& programFolder, std::string_view
     }
 }
 
-Path findJhead() {
+Path findJhead()
+{
     const char* searchPath = std::getenv("PATH");
     return findTool("jhead", programFolder(), searchPath != nullptr ? searchPath : "");
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/WindowGeometry.h"
+#include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {
