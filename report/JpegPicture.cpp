@@ -1,15 +1,14 @@
 #include "report/JpegPicture.h"
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio> // jpeglib.h uses FILE and size_t without including their headers
 #include <cstring>
 #include <utility>
 
 #include <QPainter>
 
-// jpeglib.h uses FILE and size_t without including their headers.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/Failure.h"
 
@@ -27,8 +26,7 @@ struct ErrorTrap {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void jumpToTrap(j_common_ptr info)
-{
+[[noreturn]] void jumpToTrap(j_common_ptr info) {
     std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
 }
 
@@ -36,8 +34,7 @@ struct ErrorTrap {
 void dropWarning(j_common_ptr, int) {}
 void dropOutput(j_common_ptr) {}
 
-void limitScans(j_common_ptr common)
-{
+void limitScans(j_common_ptr common) {
     if (!common->is_decompressor)
         return;
     if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
@@ -46,8 +43,7 @@ void limitScans(j_common_ptr common)
 
 /** libjpeg's decompressor with its error trap and scan limit, destroyed however decoding ends. */
 struct Decompressor {
-    Decompressor()
-    {
+    Decompressor() {
         info.err = jpeg_std_error(&trap.manager);
         trap.manager.error_exit = jumpToTrap;
         trap.manager.emit_message = dropWarning;
@@ -58,8 +54,7 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    Failure failure() const
-    {
+    Failure failure() const {
         return Failure("JPEG error #" + std::to_string(trap.manager.msg_code));
     }
 
@@ -71,17 +66,14 @@ struct Decompressor {
 // The only setjmp. libjpeg's errors longjmp back here past the frames of step and of libjpeg,
 // so those frames hold only trivially destructible locals; whatever needs destroying belongs to
 // the caller, above this frame. Returns false when libjpeg failed.
-template <typename Step>
-bool survives(Decompressor& codec, const Step& step)
-{
+template <typename Step> bool survives(Decompressor& codec, const Step& step) {
     if (setjmp(codec.trap.jump) != 0)
         return false;
     step();
     return true;
 }
 
-void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes)
-{
+void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes) {
     jpeg_create_decompress(&codec.info);
     codec.info.mem->max_memory_to_use = kMaxCodecMemory;
     codec.info.progress = &codec.progress;
@@ -89,8 +81,7 @@ void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes)
     jpeg_read_header(&codec.info, TRUE);
 }
 
-J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored)
-{
+J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored) {
     switch (stored) {
     case JCS_GRAYSCALE:
         return JCS_GRAYSCALE;
@@ -102,8 +93,7 @@ J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored)
     }
 }
 
-void startDecoding(Decompressor& codec)
-{
+void startDecoding(Decompressor& codec) {
     codec.info.out_color_space = outputSpace(codec.info.jpeg_color_space);
     codec.info.dct_method = JDCT_FLOAT;
     codec.info.do_block_smoothing = TRUE;
@@ -112,8 +102,7 @@ void startDecoding(Decompressor& codec)
 
 // CMYK JPEGs are written the Adobe way, every channel inverted, so the stored values already are
 // 255 - C and so on, and each colour is the product of its channel and the inverted black.
-void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width)
-{
+void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         const int black = cmyk[3];
         rgb[0] = static_cast<uchar>(cmyk[0] * black / 255);
@@ -124,8 +113,7 @@ void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width)
 
 // Colour and grey rows go straight into the image; only CMYK needs a row of its own, taken from
 // libjpeg's pool so that it goes with the decompressor.
-void readRows(Decompressor& codec, QImage& image)
-{
+void readRows(Decompressor& codec, QImage& image) {
     j_decompress_ptr info = &codec.info;
     const bool cmyk = info->out_color_space == JCS_CMYK;
     JSAMPARRAY cmykRow = cmyk ? info->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(info),
@@ -141,14 +129,12 @@ void readRows(Decompressor& codec, QImage& image)
     }
 }
 
-Failure tooLarge(std::uint64_t width, std::uint64_t height)
-{
+Failure tooLarge(std::uint64_t width, std::uint64_t height) {
     return Failure("JPEG picture too large to show (" + std::to_string(width) + " x " +
                    std::to_string(height) + " pixels)");
 }
 
-QImage rowsSoFar(const QImage& image, JDIMENSION rows)
-{
+QImage rowsSoFar(const QImage& image, JDIMENSION rows) {
     if (rows == 0)
         return {};
     return image.copy(0, 0, image.width(), static_cast<int>(rows));
@@ -159,8 +145,7 @@ struct Decoding {
     std::optional<Failure> failure;
 };
 
-Decoding decode(const std::vector<unsigned char>& bytes)
-{
+Decoding decode(const std::vector<unsigned char>& bytes) {
     Decompressor codec;
     if (!survives(codec, [&] {
             openHeader(codec, bytes);
@@ -180,13 +165,11 @@ Decoding decode(const std::vector<unsigned char>& bytes)
     return {std::move(image), std::nullopt};
 }
 
-int sourceIndex(int targetIndex, int targetSide, int sourceSide)
-{
+int sourceIndex(int targetIndex, int targetSide, int sourceSide) {
     return static_cast<int>(static_cast<qint64>(targetIndex) * sourceSide / targetSide);
 }
 
-std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixelBytes)
-{
+std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixelBytes) {
     std::vector<int> offsets(static_cast<size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x)
         offsets[static_cast<size_t>(x)] = sourceIndex(x, targetWidth, sourceWidth) * pixelBytes;
@@ -195,8 +178,8 @@ std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixel
 
 } // namespace
 
-JpegPicture::JpegPicture(std::vector<unsigned char> bytes) : bytes_(std::move(bytes))
-{
+JpegPicture::JpegPicture(std::vector<unsigned char> bytes)
+    : bytes_(std::move(bytes)) {
     if (bytes_.empty())
         return;
     Decompressor codec;
@@ -210,18 +193,15 @@ JpegPicture::JpegPicture(std::vector<unsigned char> bytes) : bytes_(std::move(by
     headerHeight_ = static_cast<int>(height);
 }
 
-int JpegPicture::width() const
-{
+int JpegPicture::width() const {
     return decoded_ ? decoded_->width() : headerWidth_;
 }
 
-int JpegPicture::height() const
-{
+int JpegPicture::height() const {
     return decoded_ ? decoded_->height() : headerHeight_;
 }
 
-const QImage& JpegPicture::decoded()
-{
+const QImage& JpegPicture::decoded() {
     if (!decoded_) {
         Decoding decoding = decode(bytes_);
         decoded_ = std::move(decoding.image);
@@ -231,16 +211,14 @@ const QImage& JpegPicture::decoded()
     return *decoded_;
 }
 
-void JpegPicture::draw(QPainter& painter, const QRect& target)
-{
+void JpegPicture::draw(QPainter& painter, const QRect& target) {
     const QImage& picture = decoded();
     if (picture.isNull() || target.isEmpty())
         return;
     painter.drawImage(target.topLeft(), sampleByDropping(picture, target.size()));
 }
 
-QImage sampleByDropping(const QImage& source, QSize target)
-{
+QImage sampleByDropping(const QImage& source, QSize target) {
     if (source.isNull() || target.isEmpty())
         return {};
     if (source.depth() % 8 != 0)
@@ -252,7 +230,8 @@ QImage sampleByDropping(const QImage& source, QSize target)
     if (!source.colorTable().isEmpty())
         result.setColorTable(source.colorTable());
     const int pixelBytes = source.depth() / 8;
-    const std::vector<int> offsets = sourceColumnOffsets(target.width(), source.width(), pixelBytes);
+    const std::vector<int> offsets =
+        sourceColumnOffsets(target.width(), source.width(), pixelBytes);
     for (int y = 0; y < target.height(); ++y) {
         const uchar* from = source.constScanLine(sourceIndex(y, target.height(), source.height()));
         uchar* to = result.scanLine(y);
