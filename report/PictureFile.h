@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Path.h"
+#include "report/JpegPicture.h"
+
+namespace orvanta {
+
+/**
+ * The text after the last "." of path, provided no "/" follows that "."; otherwise, and when
+ * there is no ".", empty. "a.JPG" gives "JPG", "/p.q/a" and "a." give "".
+ */
+std::string pictureExtension(std::string_view path);
+
+/**
+ * Loads a picture file by its extension, matched without regard to ASCII letter case against the
+ * known picture kinds ("jpeg" and "jpg", both JPEG). Fails with "Unknown picture file extension
+ * (.<ext>)", the extension as the path spells it, then with "Cannot open file <path>" when the
+ * file cannot be read whole, then with the picture's own failures (see JpegPicture).
+ */
+std::unique_ptr<JpegPicture> loadPictureFile(const Path& path);
+
+} // namespace orvanta
