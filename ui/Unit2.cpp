@@ -71,7 +71,11 @@ void showInFront(QWidget& window, const QWidget& mainWindow)
     if (window.isVisible())
         return;
     moveOntoScreenOf(window, mainWindow);
+    // A hidden window has no frame yet; once shown it has, and the outer size set before
+    // must stay the outer size.
+    const QRect outer = outerRect(window);
     window.show();
+    setOuterRect(window, outer);
     window.raise();
     window.activateWindow();
 }
