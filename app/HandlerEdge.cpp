@@ -15,6 +15,7 @@ bool stopPending = false;
 // back while a handler runs.
 void endEventLoop()
 {
+    stopPending = false;
     QCoreApplication::exit(0);
 }
 

@@ -22,6 +22,7 @@ public:
     static int running();
     /** Ends the program now when no handler runs, else once the last one has returned. */
     static void requestStop();
+    /** True while a request to end waits for a running handler. */
     static bool stopRequested();
 };
 
