@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QEventLoop>
 #include <QTimer>
 
 #include "app/ErrorReporting.h"
 #include "app/HandlerEdge.h"
+#include "app/Startup.h"
 #include "app/Title.h"
 #include "platform/Failure.h"
 #include "support/CapturedReports.h"
@@ -34,6 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"/home/u/build/orvanta-bench", "Orvanta-bench"},
                       TitleCase{"/usr/bin/\xc3\xa9tude", "\xc3\x89tude"}, TitleCase{"", ""},
                       TitleCase{"/usr/bin/.hidden", ""}));
+
+TEST(StartUp, ApplicationTakesTitleVersionAndIconOfItsOwn)
+{
+    configureApplication(*qApp);
+    // The rule applied to this test program's own file, test_app.
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Test_app"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.2.1"));
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+}
 
 struct PeriodCase {
     std::string message;
