@@ -11,6 +11,7 @@
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"
 #include "ui/AccelLabel.h"
+#include "ui/BusyCursor.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 
@@ -23,6 +24,7 @@ void TForm1::GetJpegFileHeader(const Path& path)
     if (reportFolder_.empty())
         return; // the user was told at start-up that no reports can be made
 
+    const BusyCursor busy(*this);
     const std::uint64_t call = ++newestCall_;
     ReportRun run(findJhead(), file, reportFolder_);
     if (!waitForReport(run, call))

@@ -1,13 +1,17 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "app/HandlerEdge.h"
 #include "platform/WindowGeometry.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
 #include "ui/TImage.h"
 
@@ -19,8 +23,8 @@ namespace {
 
 constexpr QSize designedOuterSize(416, 471);
 
-template <typename Control> Control* place(Control* control, int left, int top, int width,
-                                           int height)
+template <typename Control>
+Control* place(Control* control, int left, int top, int width, int height)
 {
     control->setGeometry(left, top, width, height);
     return control;
@@ -28,7 +32,8 @@ template <typename Control> Control* place(Control* control, int left, int top, 
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Orvanta"));
     setFont(formFont());
@@ -37,7 +42,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     move(464, 137);
     resize(designedOuterSize);
     createControls();
+    describeControls();
     connectHandlers();
+    addShortcuts();
+    // A file dropped anywhere on the window, the text box included, is opened; dropped text
+    // still goes into the text box.
+    setAcceptDrops(true);
+    MImageInfo->viewport()->installEventFilter(this);
     runHandler([this] { FormCreate(this); });
 }
 
@@ -64,8 +75,8 @@ void TForm1::createControls()
     Bback->setObjectName(QStringLiteral("Bback"));
     Bfrw = place(new ArrowButton(ArrowButton::Direction::Right, this), 46, 73, 25, 25);
     Bfrw->setObjectName(QStringLiteral("Bfrw"));
-    for (QPushButton* button : {BOpen, static_cast<QPushButton*>(Bback),
-                                static_cast<QPushButton*>(Bfrw)})
+    for (QPushButton* button :
+         {BOpen, static_cast<QPushButton*>(Bback), static_cast<QPushButton*>(Bfrw)})
         button->setAutoDefault(false);
 
     Image1 = place(new TImage(this), 89, 0, 184, 129);
@@ -81,13 +92,82 @@ void TForm1::createControls()
     MImageInfo->setFocus();
 }
 
+void TForm1::describeControls()
+{
+    const auto describe = [](QWidget* control, const QString& text) {
+        control->setToolTip(text);
+        control->setAccessibleName(text);
+    };
+    describe(BOpen, QStringLiteral("Open a JPEG file"));
+    describe(Bback, QStringLiteral("Previous file"));
+    describe(Bfrw, QStringLiteral("Next file"));
+    describe(Image1, QStringLiteral("Double-click to view large"));
+}
+
 void TForm1::connectHandlers()
 {
-    connect(BOpen, &QPushButton::clicked, this, [this] { runHandler([this] { BOpenClick(BOpen); }); });
-    connect(Bback, &QPushButton::clicked, this, [this] { runHandler([this] { BbackClick(Bback); }); });
+    connect(BOpen, &QPushButton::clicked, this,
+            [this] { runHandler([this] { BOpenClick(BOpen); }); });
+    connect(Bback, &QPushButton::clicked, this,
+            [this] { runHandler([this] { BbackClick(Bback); }); });
     connect(Bfrw, &QPushButton::clicked, this, [this] { runHandler([this] { BfrwClick(Bfrw); }); });
     connect(Image1, &TImage::doubleClicked, this,
             [this] { runHandler([this] { Image1Click(Image1); }); });
+}
+
+void TForm1::addShortcuts()
+{
+    // The shortcuts press the buttons, so they do exactly what a click does. Alt goes with the
+    // arrows because plain arrows move the text box's cursor.
+    const auto press = [this](QKeyCombination keys, QPushButton* button) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, button,
+                &QPushButton::click);
+    };
+    press(Qt::CTRL | Qt::Key_O, BOpen);
+    press(Qt::ALT | Qt::Key_Left, Bback);
+    press(Qt::ALT | Qt::Key_Right, Bfrw);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (firstDroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (firstDroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    takeFileDrop(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+        return takeFileDrop(event) || QWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::takeFileDrop(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event); // drag enter and move are drop events too
+    const std::optional<Path> file = firstDroppedFile(drop->mimeData());
+    if (!file)
+        return false;
+    drop->acceptProposedAction();
+    if (event->type() != QEvent::Drop)
+        return true;
+    // Opened once the drop is over: the report's wait runs a nested event loop, which must
+    // not hold up the drag source waiting for the drop's answer.
+    QMetaObject::invokeMethod(
+        this, [this, chosen = *file] { runHandler([&] { openChosen(chosen); }); },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void TForm1::FormCreate(QObject*)

@@ -64,10 +64,17 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
+    void describeControls();
     void connectHandlers();
+    void addShortcuts();
+    bool takeFileDrop(QEvent* event);
     void keepDesignedOuterSize();
     bool waitForReport(ReportRun& run, std::uint64_t call);
     void pauseKeepingWindowUsable();

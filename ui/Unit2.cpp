@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "platform/DisplayText.h"
@@ -14,7 +15,8 @@ namespace orvanta {
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent)
+TForm2::TForm2(QWidget* parent)
+    : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Form2"));
     setBackgroundRole(QPalette::Window);
@@ -27,6 +29,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Image1);
+
+    // Like other viewers' full views, Escape puts the large picture away.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
 namespace {

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "ui/AccelLabel.h"
+#include "ui/BusyCursor.h"
+#include "windows/WindowFixture.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(BusyCursorGuard, NestedGuardsRestoreOnlyWhenTheLastEnds)
+{
+    QWidget window;
+    auto* text = new QPlainTextEdit(&window);
+    ASSERT_EQ(text->viewport()->cursor().shape(), Qt::IBeamCursor);
+    {
+        const BusyCursor outer(window);
+        EXPECT_EQ(BusyCursor::pending(window), 1);
+        EXPECT_EQ(window.cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(text->viewport()->cursor().shape(), Qt::BusyCursor);
+        {
+            const BusyCursor inner(window);
+            EXPECT_EQ(BusyCursor::pending(window), 2);
+        }
+        EXPECT_EQ(BusyCursor::pending(window), 1);
+        EXPECT_EQ(window.cursor().shape(), Qt::BusyCursor) << "a call is still pending";
+        EXPECT_EQ(text->viewport()->cursor().shape(), Qt::BusyCursor);
+    }
+    EXPECT_EQ(BusyCursor::pending(window), 0);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST(BusyCursorGuard, AWindowsOwnCursorComesBack)
+{
+    QWidget window;
+    window.setCursor(Qt::CrossCursor);
+    QWidget other;
+    {
+        const BusyCursor busy(window);
+        EXPECT_EQ(window.cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(BusyCursor::pending(other), 0) << "guards count per window";
+        EXPECT_FALSE(other.testAttribute(Qt::WA_SetCursor));
+    }
+    EXPECT_EQ(window.cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(BusyCursorGuard, AWindowGoneWhileWaitingIsForgotten)
+{
+    auto window = std::make_unique<QWidget>();
+    auto busy = std::make_unique<BusyCursor>(*window);
+    window.reset();
+    busy.reset(); // must not touch the destroyed window
+
+    QWidget next;
+    EXPECT_EQ(BusyCursor::pending(next), 0);
+}
+
+/** A jhead that takes a while, so that reports are pending for a moment. */
+class PendingReport : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        useFakeJhead("sleep 0.5; echo \"report for $1\"");
+        form1.setReportWait({20ms, 200});
+        for (const char* name : {"a.jpg", "b.jpg"})
+            test::writeJpeg(photos.file(name));
+    }
+
+    struct Seen {
+        bool checked = false;
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        int pending = 0;
+        bool enabled = false;
+    };
+
+    /** What the window looks like from an event handled while a report is awaited. */
+    void lookWhilePending(Seen& seen, std::chrono::milliseconds after)
+    {
+        QTimer::singleShot(after, &form1, [this, &seen] {
+            seen = {true, form1.cursor().shape(), BusyCursor::pending(form1), form1.isEnabled()};
+        });
+    }
+};
+
+TEST_F(PendingReport, BusyCursorShowsWhileWaitingAndGoesAfter)
+{
+    Seen seen;
+    lookWhilePending(seen, 100ms);
+    showFile(photos.file("a.jpg"));
+
+    ASSERT_TRUE(seen.checked) << "the wait let the event loop run";
+    EXPECT_EQ(seen.shape, Qt::BusyCursor);
+    EXPECT_EQ(seen.pending, 1);
+    EXPECT_TRUE(seen.enabled) << "the window stays usable";
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(BusyCursor::pending(form1), 0);
+    EXPECT_EQ(form1.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(form1.MImageInfo->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(PendingReport, CursorComesBackOnlyWhenTheLastPendingCallEnds)
+{
+    Seen duringBoth;
+    Seen afterNewerEnded;
+    QTimer::singleShot(100ms, &form1, [&] {
+        lookWhilePending(duringBoth, 100ms);
+        showFile(photos.file("b.jpg")); // the newer call, waited for inside the older one
+        afterNewerEnded = {true, form1.cursor().shape(), BusyCursor::pending(form1), true};
+    });
+    showFile(photos.file("a.jpg"));
+
+    ASSERT_TRUE(duringBoth.checked && afterNewerEnded.checked);
+    EXPECT_EQ(duringBoth.pending, 2);
+    EXPECT_EQ(duringBoth.shape, Qt::BusyCursor);
+    EXPECT_EQ(afterNewerEnded.pending, 1);
+    EXPECT_EQ(afterNewerEnded.shape, Qt::BusyCursor) << "the older call still waits";
+    EXPECT_EQ(BusyCursor::pending(form1), 0);
+    EXPECT_EQ(form1.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("b.jpg")) << "newest call wins";
+}
+
+TEST_F(PendingReport, ReportThatNeverComesStillRestoresTheCursor)
+{
+    useFakeJhead("exec sleep 1000");
+    form1.setReportWait({20ms, 5});
+    showFile(photos.file("a.jpg"));
+    EXPECT_EQ(BusyCursor::pending(form1), 0);
+    EXPECT_EQ(form1.cursor().shape(), Qt::ArrowCursor);
+}
+
+} // namespace
+} // namespace orvanta

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "browse/PathRules.h"
+#include "platform/DisplayText.h"
+#include "ui/AccelLabel.h"
+#include "ui/ArrowButton.h"
+#include "ui/TImage.h"
+#include "windows/WindowFixture.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+/** The main window shown and active on the middle one of a folder's three files. */
+class Shortcuts : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        useFakeJhead("echo \"report for $1\"");
+        form1.setReportWait({20ms, 50});
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            test::writeJpeg(photos.file(name));
+        runHandler([&] { form1.openChosen(photos.file("b.jpg")); });
+        ASSERT_TRUE(FileList.has_value());
+        ASSERT_EQ(FileList->size(), 3u);
+        listed = *FileList;
+        runHandler([&] { form1.openChosen(listed[1]); });
+        ASSERT_EQ(form1.currentFile(), listed[1]);
+        showMainWindow();
+        form1.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
+        form1.MImageInfo->setFocus();
+    }
+
+    int textCursorPosition() const { return form1.MImageInfo->textCursor().position(); }
+
+    FileNames listed;
+};
+
+struct StepKey {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    Qt::Key key;
+    int shownAfter; // position in the listing; the window starts on 1
+    bool textCursorMoves;
+};
+
+class StepKeys : public Shortcuts, public ::testing::WithParamInterface<StepKey> {};
+
+TEST_P(StepKeys, AltArrowsStepAndPlainArrowsStayWithTheTextBox)
+{
+    const StepKey& step = GetParam();
+    QTextCursor start = form1.MImageInfo->textCursor();
+    start.setPosition(3);
+    form1.MImageInfo->setTextCursor(start);
+
+    QTest::keyClick(form1.MImageInfo, step.key, step.modifiers);
+
+    const Path& expected = listed[static_cast<size_t>(step.shownAfter)];
+    EXPECT_EQ(form1.currentFile(), expected);
+    EXPECT_EQ(form1.Label1->text(), displayText(fileNameOf(expected)));
+    EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(expected));
+    if (step.textCursorMoves) // a step replaces the text, and with it the text cursor
+        EXPECT_EQ(textCursorPosition(), step.key == Qt::Key_Left ? 2 : 4);
+    EXPECT_TRUE(reports.texts.isEmpty()) << reports.texts.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StepKeys,
+    ::testing::Values(StepKey{"AltLeft", Qt::AltModifier, Qt::Key_Left, 0, false},
+                      StepKey{"AltRight", Qt::AltModifier, Qt::Key_Right, 2, false},
+                      StepKey{"Left", Qt::NoModifier, Qt::Key_Left, 1, true},
+                      StepKey{"Right", Qt::NoModifier, Qt::Key_Right, 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Shortcuts, CtrlOOpensTheDialogAndItsChoiceIsShown)
+{
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialogSeen = true;
+        dialog->selectFile(QString::fromStdString(photos.file("c.jpg")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+
+    QTest::keyClick(form1.MImageInfo, Qt::Key_O, Qt::ControlModifier);
+
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("c.jpg"));
+    EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(photos.file("c.jpg")));
+}
+
+TEST_F(Shortcuts, EscapeClosesThePictureWindowOnly)
+{
+    runHandler([&] { form1.Image1Click(form1.Image1); });
+    ASSERT_TRUE(form2.isVisible());
+    form2.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form2));
+
+    QTest::keyClick(&form2, Qt::Key_Escape);
+
+    EXPECT_FALSE(form2.isVisible());
+    EXPECT_TRUE(form1.isVisible());
+    EXPECT_FALSE(HandlerEdge::stopRequested());
+}
+
+TEST_F(Shortcuts, EscapeInTheMainWindowLeavesItAlone)
+{
+    QTest::keyClick(form1.MImageInfo, Qt::Key_Escape);
+    EXPECT_TRUE(form1.isVisible());
+    EXPECT_FALSE(HandlerEdge::stopRequested());
+}
+
+struct Description {
+    const char* control;
+    const char* text;
+};
+
+class Descriptions : public test::WindowTest, public ::testing::WithParamInterface<Description> {};
+
+TEST_P(Descriptions, ToolTipAndAccessibleNameSayWhatTheControlDoes)
+{
+    const auto* control = form1.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->toolTip(), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(control->accessibleName(), QString::fromLatin1(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Descriptions,
+                         ::testing::Values(Description{"BOpen", "Open a JPEG file"},
+                                           Description{"Bback", "Previous file"},
+                                           Description{"Bfrw", "Next file"},
+                                           Description{"Image1", "Double-click to view large"}),
+                         [](const auto& info) { return std::string(info.param.control); });
+
+} // namespace
+} // namespace orvanta
