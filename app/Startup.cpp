@@ -7,6 +7,7 @@
 #include "app/Title.h"
 #include "app/Version.h"
 #include "platform/ProgramFile.h"
+#include "ui/DesktopId.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -17,6 +18,7 @@ void configureApplication(QApplication& application)
     application.setApplicationName(titleFromProgramFile(programFile()));
     application.setApplicationVersion(QString::fromLatin1(kVersion));
     application.setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    application.setDesktopFileName(QString::fromLatin1(kDesktopId));
     // Closing the main window ends the program through the main window itself, so that a
     // handler waiting for a report can finish first; closing the picture window never does.
     application.setQuitOnLastWindowClosed(false);
