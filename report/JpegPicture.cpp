@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "platform/Failure.h"
+#include "report/PixelMemory.h"
 
 namespace orvanta {
 
@@ -155,9 +156,10 @@ Decoding decode(const std::vector<unsigned char>& bytes) {
 
     const int width = static_cast<int>(codec.info.output_width);
     const int height = static_cast<int>(codec.info.output_height);
-    QImage image(width, height,
-                 codec.info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
-                                                             : QImage::Format_RGB888);
+    QImage image = imageInLargePages(width, height,
+                                     codec.info.out_color_space == JCS_GRAYSCALE
+                                         ? QImage::Format_Grayscale8
+                                         : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), tooLarge(width, height)};
     if (!survives(codec, [&] { readRows(codec, image); }))
