@@ -35,7 +35,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 class WindowRig {
 public:
     WindowRig()
-        : previousDisplay_(setErrorDisplay(
+        : previousDisplay(setErrorDisplay(
               [this](const QString&, const QString& text) { errors += text.toStdString() + " "; }))
     {
         Form1 = &form1;
@@ -49,7 +49,7 @@ public:
     {
         Form1 = nullptr;
         Form2 = nullptr;
-        setErrorDisplay(previousDisplay_);
+        setErrorDisplay(previousDisplay);
     }
     WindowRig(const WindowRig&) = delete;
     WindowRig& operator=(const WindowRig&) = delete;
@@ -75,11 +75,8 @@ public:
         form2.repaint();
     }
 
-private:
-    ErrorDisplay previousDisplay_;
-
-public:
-    std::string errors;
+    std::string errors; // what the error boxes would have said
+    ErrorDisplay previousDisplay;
     PrivateFolder reports;
     TForm1 form1;
     TForm2 form2;
