@@ -54,33 +54,25 @@ void decodeFigure(benchmark::State& state, const std::string& path)
     }
 }
 
-/** The decoded picture being drawn; one at a time, as a 48 MP one takes 144 MB. */
-JpegPicture& decodedPicture(const std::string& path)
-{
-    static std::string heldPath;
-    static std::unique_ptr<JpegPicture> held;
-    if (heldPath != path) {
-        held.reset();
-        held = loadPictureFile(path);
-        held->decoded();
-        heldPath = path;
-    }
-    return *held;
-}
-
+// Each repetition paints a picture decoded just before, as the picture box paints each new
+// picture once: the first paint is the one the user waits for, with whatever memory it needs
+// still fresh.
 void drawFigure(benchmark::State& state, const std::string& path, QSize box, double targetMs)
 {
-    JpegPicture& picture = decodedPicture(path);
     // The widget's backing store: it exists before a paint starts.
     QImage canvas(box, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::gray);
+    std::unique_ptr<JpegPicture> picture;
     for (auto _ : state) {
+        picture.reset(); // one at a time, as a 48 MP picture takes 144 MB
+        picture = loadPictureFile(path);
+        picture->decoded();
         const Stopwatch watch;
         {
             QPainter painter(&canvas);
             const FitSize fit =
-                fitRule(box.width(), box.height(), picture.width(), picture.height());
-            picture.draw(painter, QRect(0, 0, fit.width, fit.height));
+                fitRule(box.width(), box.height(), picture->width(), picture->height());
+            picture->draw(painter, QRect(0, 0, fit.width, fit.height));
         }
         const double ours = watch.ms();
         state.SetIterationTime(ours / 1000);
@@ -93,6 +85,11 @@ struct Box {
     QSize size;
     double targetMs;
 };
+
+int drawRepetitions(const PictureFixture& picture)
+{
+    return picture.label == "48MP" ? 5 : 9;
+}
 
 constexpr Box kBoxes[] = {{"preview", {184, 129}, 5}, {"window", {1910, 1030}, 25}};
 
@@ -120,7 +117,7 @@ void registerPictureBenches(const Fixtures& fixtures)
                                          box.targetMs)
                 ->UseManualTime()
                 ->Iterations(1)
-                ->Repetitions(15)
+                ->Repetitions(drawRepetitions(picture))
                 ->DisplayAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }

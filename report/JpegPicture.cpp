@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "platform/Failure.h"
+#include "report/PaintSampling.h"
 #include "report/PixelMemory.h"
 
 namespace orvanta {
@@ -217,7 +218,7 @@ void JpegPicture::draw(QPainter& painter, const QRect& target) {
     const QImage& picture = decoded();
     if (picture.isNull() || target.isEmpty())
         return;
-    painter.drawImage(target.topLeft(), sampleByDropping(picture, target.size()));
+    painter.drawImage(target.topLeft(), sampleForPainting(picture, target.size()));
 }
 
 QImage sampleByDropping(const QImage& source, QSize target) {
