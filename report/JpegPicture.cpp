@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 
 #include "platform/Failure.h"
+#include "report/PaintSampling.h"
+#include "report/PixelMemory.h"
 
 namespace orvanta {
 
@@ -155,9 +157,10 @@ Decoding decode(const std::vector<unsigned char>& bytes) {
 
     const int width = static_cast<int>(codec.info.output_width);
     const int height = static_cast<int>(codec.info.output_height);
-    QImage image(width, height,
-                 codec.info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
-                                                             : QImage::Format_RGB888);
+    QImage image = imageInLargePages(width, height,
+                                     codec.info.out_color_space == JCS_GRAYSCALE
+                                         ? QImage::Format_Grayscale8
+                                         : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), tooLarge(width, height)};
     if (!survives(codec, [&] { readRows(codec, image); }))
@@ -215,7 +218,7 @@ void JpegPicture::draw(QPainter& painter, const QRect& target) {
     const QImage& picture = decoded();
     if (picture.isNull() || target.isEmpty())
         return;
-    painter.drawImage(target.topLeft(), sampleByDropping(picture, target.size()));
+    painter.drawImage(target.topLeft(), sampleForPainting(picture, target.size()));
 }
 
 QImage sampleByDropping(const QImage& source, QSize target) {

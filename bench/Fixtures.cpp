@@ -1,0 +1,142 @@
+#include "bench/Fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+namespace orvanta::bench {
+
+namespace {
+
+std::string temporaryBase()
+{
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
+/** xorshift32: cheap, and the same fixture on every run. */
+class Noise {
+public:
+    int next(int amplitude)
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<int>(state_ % static_cast<unsigned>(2 * amplitude + 1)) - amplitude;
+    }
+
+private:
+    unsigned state_ = 2463534242u;
+};
+
+JSAMPLE clampSample(int value)
+{
+    return static_cast<JSAMPLE>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+/** Smooth waves along one side, so that neighbouring blocks differ as in a photograph. */
+std::vector<int> waves(int length, int period)
+{
+    std::vector<int> values(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        values[static_cast<size_t>(i)] = ((i % period) * 160 / period) - 80;
+    return values;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+ScratchTree::ScratchTree()
+{
+    std::string pattern = temporaryBase() + "/orvanta-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a folder under " + temporaryBase());
+    path_ = pattern;
+}
+
+ScratchTree::~ScratchTree()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+long writeCameraJpeg(const std::string& path, int width, int height)
+{
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+
+    const std::vector<int> across = waves(width, 397);
+    const std::vector<int> down = waves(height, 283);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    Noise noise;
+    while (info.next_scanline < info.image_height) {
+        const int base = 128 + down[info.next_scanline] / 2;
+        for (int x = 0; x < width; ++x) {
+            const int grain = noise.next(10);
+            JSAMPLE* pixel = &row[static_cast<size_t>(x) * 3];
+            pixel[0] = clampSample(base + across[static_cast<size_t>(x)] / 2 + grain);
+            pixel[1] = clampSample(base - across[static_cast<size_t>(x)] / 3 + grain);
+            pixel[2] = clampSample(base + grain + noise.next(6));
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fflush(file.get());
+    return std::ftell(file.get());
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string makeListingFolder(const std::string& folder, int entries)
+{
+    std::filesystem::create_directory(folder);
+    std::string lastJpeg;
+    for (int i = 0; i < entries; ++i) {
+        const bool jpeg = i % 2 == 0;
+        const std::string path = folder + "/entry-" + std::to_string(i) + (jpeg ? ".jpg" : ".txt");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + path);
+        ::close(fd);
+        if (jpeg)
+            lastJpeg = path;
+    }
+    return lastJpeg;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+} // namespace orvanta::bench

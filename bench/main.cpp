@@ -1,0 +1,140 @@
+// orvanta-bench: every figure of docs/benchmark.md next to the reference it is held against.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "bench/Benches.h"
+#include "bench/FigureTable.h"
+#include "bench/Fixtures.h"
+
+namespace orvanta::bench {
+
+namespace {
+
+constexpr const char* kScreen = R"({ "screens": [ { "name": "primary", "x": 0, "y": 0,
+    "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })";
+
+/** Headless unless told otherwise, on a 1920 x 1080 screen like the draw figure's window. */
+void chooseHeadlessScreen(const ScratchTree& scratch)
+{
+    if (std::getenv("QT_QPA_PLATFORM"))
+        return;
+    const std::string config = scratch.file("screen.json");
+    writeText(config, kScreen);
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
+struct Options {
+    bool quick = false;
+    std::vector<char*> benchmarkArgs;
+};
+
+Options readOptions(int argc, char** argv)
+{
+    Options options;
+    bool hasOut = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            options.quick = true;
+            continue;
+        }
+        hasOut = hasOut || std::strncmp(argv[i], "--benchmark_out=", 16) == 0;
+        options.benchmarkArgs.push_back(argv[i]);
+    }
+    static char defaultOut[] = "--benchmark_out=orvanta-bench.json";
+    if (!hasOut)
+        options.benchmarkArgs.push_back(defaultOut);
+    return options;
+}
+
+PictureFixture writePicture(const ScratchTree& scratch, const char* label, int width, int height,
+                            int repetitions)
+{
+    const std::string path = scratch.file(std::string("picture-") + label + ".jpg");
+    const long bytes = writeCameraJpeg(path, width, height);
+    std::printf("  %s: %d x %d, %.1f MB\n", label, width, height, double(bytes) / 1e6);
+    return {label, path, repetitions};
+}
+
+Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
+{
+    std::printf("Writing fixtures under %s\n", scratch.path().c_str());
+    std::fflush(stdout);
+    Fixtures fixtures;
+    fixtures.pictures.push_back(writePicture(scratch, "2MP", 1728, 1152, 9));
+    fixtures.pictures.push_back(writePicture(scratch, "12MP", 4240, 2832, 7));
+    fixtures.pictures.push_back(writePicture(scratch, "24MP", 6000, 4000, 7));
+    if (!quick)
+        fixtures.pictures.push_back(writePicture(scratch, "48MP", 8000, 6000, 5));
+    for (const PictureFixture& picture : fixtures.pictures) {
+        if (picture.label == "24MP" || picture.label == "48MP")
+            fixtures.drawn.push_back(picture);
+    }
+
+    fixtures.folders.push_back({"10k", scratch.file("folder-10k"), 9});
+    if (!quick)
+        fixtures.folders.push_back({"100k", scratch.file("folder-100k"), 5});
+    for (const FolderFixture& folder : fixtures.folders)
+        makeListingFolder(folder.folder, folder.label == "10k" ? 10000 : 100000);
+
+    fixtures.stepFolder = scratch.file("steps");
+    makeListingFolder(fixtures.stepFolder, 0);
+    const int files = fixtures.stepRepetitions + 1;
+    for (int i = 0; i < files; ++i) {
+        const std::string path = fixtures.stepFolder + "/step-" + std::to_string(i) + ".jpg";
+        copyFile(fixtures.pictures[2].path, path);
+        if (i == 0)
+            fixtures.firstStepFile = path;
+    }
+    fixtures.resultFile = scratch.file("memory-result.txt");
+    return fixtures;
+}
+
+int runBenchmarks(int argc, char** argv)
+{
+    Options options = readOptions(argc, argv);
+    const ScratchTree scratch;
+    chooseHeadlessScreen(scratch);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+
+    const Fixtures fixtures = makeFixtures(scratch, options.quick);
+    registerPictureBenches(fixtures);
+    registerFolderBenches(fixtures);
+    registerWindowBenches(fixtures);
+
+    int benchArgc = static_cast<int>(options.benchmarkArgs.size());
+    benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, options.benchmarkArgs.data()))
+        return 2;
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    releaseWindowBenches();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace
+
+} // namespace orvanta::bench
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc > 1 && std::strcmp(argv[1], "--memory-child") == 0) {
+            int qtArgc = 1;
+            QApplication application(qtArgc, argv);
+            return orvanta::bench::runMemoryChild(argc, argv);
+        }
+        return orvanta::bench::runBenchmarks(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "orvanta-bench: %s\n", failure.what());
+        return 1;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace orvanta {
+
+/**
+ * The picture sampled to target by dropping rows and columns exactly as sampleByDropping does,
+ * but in a format the raster painter copies without converting: an RGB888 picture gives RGB32
+ * (opaque). Any other format gives sampleByDropping's result. Painting a large picture then
+ * touches one image the size of the box instead of two.
+ */
+QImage sampleForPainting(const QImage& picture, QSize target);
+
+} // namespace orvanta

@@ -1,0 +1,49 @@
+#include "report/PixelMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include <sys/mman.h>
+
+namespace orvanta {
+
+namespace {
+
+// The x86-64 huge page; below it the ordinary allocation is as good.
+constexpr std::uint64_t kLargePage = 2u << 20;
+
+void freePixels(void* memory)
+{
+    std::free(memory);
+}
+
+} // namespace
+
+QImage imageInLargePages(int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0)
+        return QImage(width, height, format);
+    // The same 32-bit aligned lines as QImage's own.
+    const std::uint64_t bitsPerLine =
+        static_cast<std::uint64_t>(width) *
+        static_cast<std::uint64_t>(QImage::toPixelFormat(format).bitsPerPixel());
+    const std::uint64_t bytesPerLine = (bitsPerLine + 31) / 32 * 4;
+    const std::uint64_t bytes = bytesPerLine * static_cast<std::uint64_t>(height);
+    if (bytes < kLargePage || bytesPerLine > std::numeric_limits<int>::max())
+        return QImage(width, height, format);
+
+    const std::uint64_t reserved = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* memory = std::aligned_alloc(kLargePage, reserved);
+    if (!memory)
+        return {};
+    // Advice only: without transparent huge pages the memory is ordinary and still works.
+    ::madvise(memory, reserved, MADV_HUGEPAGE);
+    QImage image(static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
+                 format, freePixels, memory);
+    if (image.isNull())
+        std::free(memory);
+    return image;
+}
+
+} // namespace orvanta

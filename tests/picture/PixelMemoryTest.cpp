@@ -1,0 +1,81 @@
+#include <cstdint>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "report/PixelMemory.h"
+
+namespace orvanta {
+namespace {
+
+struct ImageCase {
+    int width;
+    int height;
+    QImage::Format format;
+    bool inLargePages; // big enough for its own huge-page aligned memory
+};
+
+std::ostream& operator<<(std::ostream& out, const ImageCase& c)
+{
+    return out << c.width << " x " << c.height << " format " << int(c.format);
+}
+
+class PixelMemoryTest : public ::testing::TestWithParam<ImageCase> {};
+
+// Decoding writes rows through scanLine() at QImage's own line length, so the image must lay
+// its lines out exactly as QImage(width, height, format) would, and be writable in place.
+TEST_P(PixelMemoryTest, IsLaidOutAsQImagesOwnAndWritable)
+{
+    const ImageCase c = GetParam();
+    QImage image = imageInLargePages(c.width, c.height, c.format);
+    const QImage reference(c.width, c.height, c.format);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), reference.size());
+    EXPECT_EQ(image.format(), reference.format());
+    EXPECT_EQ(image.bytesPerLine(), reference.bytesPerLine());
+
+    const uchar* before = image.constBits();
+    image.fill(Qt::white);
+    image.setPixelColor(c.width - 1, c.height - 1, Qt::black);
+    EXPECT_EQ(image.constBits(), before) << "writing must not move the pixels to a copy";
+    EXPECT_EQ(image.pixelColor(c.width - 1, c.height - 1), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+
+    const bool aligned = reinterpret_cast<std::uintptr_t>(before) % (2u << 20) == 0;
+    EXPECT_EQ(aligned, c.inLargePages);
+}
+
+TEST_P(PixelMemoryTest, CopiesDetachFromTheSharedPixels)
+{
+    const ImageCase c = GetParam();
+    QImage image = imageInLargePages(c.width, c.height, c.format);
+    image.fill(Qt::white);
+    {
+        QImage copy = image;
+        copy.setPixelColor(0, 0, Qt::black);
+        EXPECT_EQ(copy.pixelColor(0, 0), QColor(Qt::black));
+    }
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PixelMemoryTest,
+                         ::testing::Values(ImageCase{64, 48, QImage::Format_RGB888, false},
+                                           ImageCase{1001, 7, QImage::Format_Grayscale8, false},
+                                           ImageCase{1201, 700, QImage::Format_RGB888, true},
+                                           ImageCase{2047, 1025, QImage::Format_Grayscale8, true},
+                                           ImageCase{6000, 4000, QImage::Format_RGB888, true}));
+
+TEST(PixelMemorySizes, AreRefusedAsQImageRefusesThem)
+{
+    for (const auto& [width, height] : {std::pair{0, 10}, {10, 0}, {-1, 5}, {1 << 30, 1}}) {
+        const QImage image = imageInLargePages(width, height, QImage::Format_RGB888);
+        EXPECT_EQ(image.isNull(), QImage(width, height, QImage::Format_RGB888).isNull())
+            << width << " x " << height;
+        EXPECT_TRUE(image.isNull()) << width << " x " << height;
+    }
+}
+
+} // namespace
+} // namespace orvanta
