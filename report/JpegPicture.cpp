@@ -218,7 +218,12 @@ void JpegPicture::draw(QPainter& painter, const QRect& target) {
     const QImage& picture = decoded();
     if (picture.isNull() || target.isEmpty())
         return;
-    painter.drawImage(target.topLeft(), sampleForPainting(picture, target.size()));
+    // On a scaled screen the target covers more device pixels than logical ones; sampling
+    // those keeps the picture as sharp as the screen allows.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    QImage sample = sampleForPainting(picture, (QSizeF(target.size()) * ratio).toSize());
+    sample.setDevicePixelRatio(ratio);
+    painter.drawImage(target.topLeft(), sample);
 }
 
 QImage sampleByDropping(const QImage& source, QSize target) {

@@ -82,5 +82,28 @@ TEST_F(ScaleFactorTwo, PicturesCoverTwiceTheirFittedSizeInDevicePixels)
     EXPECT_EQ(shown, QRect(0, 0, 80, 60));
 }
 
+TEST_F(ScaleFactorTwo, ShrunkPicturesUseEveryDevicePixel)
+{
+    // One-pixel stripes at twice the preview's size: at scale 2 the preview has as many device
+    // pixels as the picture, so every stripe must survive; sampling in logical pixels would
+    // keep every other column only, all of one colour.
+    QImage stripes(368, 258, QImage::Format_Grayscale8);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.scanLine(y)[x] = x % 2 == 0 ? 0 : 255;
+    const std::string file = photos.file("stripes.jpg");
+    ASSERT_TRUE(stripes.save(QString::fromStdString(file), "JPG", 100));
+    useFakeJhead("echo \"report for $1\"");
+    form1.setReportWait({20ms, 50});
+    showFile(file);
+    ASSERT_EQ(form1.Image1->pictureSize(), QSize(368, 258));
+
+    const QImage shown = form1.Image1->grab().toImage();
+    int changes = 0;
+    for (int x = 1; x < 368; ++x)
+        changes += (qGray(shown.pixel(x, 100)) < 128) != (qGray(shown.pixel(x - 1, 100)) < 128);
+    EXPECT_GT(changes, 300);
+}
+
 } // namespace
 } // namespace orvanta
