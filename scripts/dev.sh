@@ -37,8 +37,28 @@ run)
     exec "$build/orvanta"
     ;;
 test)
-    cd "$build"
-    exec ctest --output-on-failure -j "$(nproc)"
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+
+    # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; a leak at a
+    # test's exit fails it too.
+    asan="$top/build-asan"
+    cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_SANITIZE=ON
+    cmake --build "$asan" -j "$(nproc)"
+    (cd "$asan" &&
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --output-on-failure -j "$(nproc)")
+
+    # Each libFuzzer harness for a few seconds, so that a crashing regression shows up.
+    fuzz="$top/build-fuzz"
+    cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DORVANTA_FUZZ=ON -DBUILD_TESTING=OFF
+    cmake --build "$fuzz" -j "$(nproc)" \
+        --target fuzz_jpeg_picture fuzz_report_text fuzz_path_rules
+    sh "$top/fuzz/seed-corpus.sh" "$fuzz/corpus"
+    for harness in jpeg_picture report_text path_rules; do
+        (cd "$fuzz" && "./fuzz/fuzz_$harness" -max_total_time=10 -print_final_stats=1 \
+            "corpus/$harness")
+    done
     ;;
 *)
     echo "usage: $0 run|test" >&2

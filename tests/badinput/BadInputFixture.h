@@ -1,0 +1,132 @@
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/ErrorReporting.h"
+#include "app/HandlerEdge.h"
+#include "browse/FileList.h"
+#include "platform/DisplayText.h"
+#include "support/CapturedReports.h"
+#include "support/JpegWriter.h"
+#include "support/TestFiles.h"
+#include "ui/AccelLabel.h"
+#include "ui/ArrowButton.h"
+#include "ui/TImage.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+namespace orvanta::test {
+
+/** A file's bytes and permission bits, to show that looking at it changed neither. */
+struct FileState {
+    std::vector<unsigned char> bytes;
+    mode_t mode = 0;
+    bool exists = false;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path);
+
+/** The names in a folder, sorted; none when it cannot be read. */
+std::vector<std::string> folderEntries(const std::string& folder);
+
+/**
+ * Both windows as start-up makes them (the main one on screen), with the error reporting
+ * captured, a report folder of the test's own and a fake jhead in front of PATH that writes
+ * "report for <its argument>". Every action goes through the handler edge, as a click would.
+ */
+class BadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FileList.reset();
+        FileIndex = 0;
+        originalPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        Form1 = &form1;
+        Form2 = &form2;
+        form1.setReportFolder(reportFolder.path());
+        form1.setReportWait({std::chrono::milliseconds(20), 50});
+        useFakeJhead("echo \"report for $1\"");
+        form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+    }
+
+    void TearDown() override
+    {
+        form2.hide();
+        ::setenv("PATH", originalPath_.c_str(), 1);
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
+    void useFakeJhead(const std::string& body)
+    {
+        writeScript(tools.file("jhead"), body);
+        ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
+    }
+
+    void withoutJheadOnPath()
+    {
+        ::unlink(tools.file("jhead").c_str());
+        ::setenv("PATH", tools.path().c_str(), 1);
+    }
+
+    void open(const std::string& path)
+    {
+        runHandler([&] { form1.openChosen(path); });
+    }
+    void back() { QTest::mouseClick(form1.Bback, Qt::LeftButton); }
+    void forward() { QTest::mouseClick(form1.Bfrw, Qt::LeftButton); }
+    void doubleClickPreview() { QTest::mouseDClick(form1.Image1, Qt::LeftButton); }
+
+    /** Paints both picture boxes and lets failures found while painting be reported. */
+    void paint()
+    {
+        form1.Image1->grab();
+        if (form2.isVisible())
+            form2.Image1->grab();
+        QApplication::processEvents();
+    }
+
+    /** Reports so far, then forgets them. */
+    QStringList takeReports()
+    {
+        QStringList texts = reports.texts;
+        reports.texts.clear();
+        reports.titles.clear();
+        return texts;
+    }
+
+    static QString reportFor(const std::string& path)
+    {
+        // The report is UTF-8 text, whatever bytes the name holds.
+        return QString::fromUtf8("report for " + path + "\n");
+    }
+    static QString message(const std::string& text) { return displayText(withFinalPeriod(text)); }
+
+    QString memo() const { return form1.MImageInfo->toPlainText(); }
+
+    CapturedReports reports;
+    ScratchFolder reportFolder;
+    ScratchFolder tools;
+    ScratchFolder photos;
+    TForm1 form1;
+    TForm2 form2;
+
+private:
+    std::string originalPath_;
+};
+
+} // namespace orvanta::test
