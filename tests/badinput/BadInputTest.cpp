@@ -18,7 +18,7 @@
 
 #include "badinput/BadInputFixture.h"
 #include "browse/PathRules.h"
-#include "picture/JpegEdits.h"
+#include "support/JpegEdits.h"
 
 namespace orvanta {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <jerror.h>
 
-#include "JpegEdits.h"
+#include "support/JpegEdits.h"
 #include "PictureTestSupport.h"
 #include "report/JpegPicture.h"
 #include "support/JpegWriter.h"

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "JpegEdits.h"
+#include "support/JpegEdits.h"
 #include "PictureTestSupport.h"
 #include "report/JpegPicture.h"
 #include "support/JpegWriter.h"

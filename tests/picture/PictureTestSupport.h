@@ -8,18 +8,10 @@
 #include <QImage>
 
 #include "platform/Failure.h"
+#include "support/Failures.h"
 
 namespace orvanta::test {
 
-/** The message of the Failure that action throws, or "(no failure)". */
-template <typename Action> std::string failureOf(Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "(no failure)";
-}
 
 inline std::string jpegError(int code) {
     return "JPEG error #" + std::to_string(code);

@@ -107,9 +107,9 @@ TEST(PrivateFolderTest, ThrowsWhenNoCandidateWorks) {
     test::writeFile(scratch.file("file"), "");
     const std::vector<Path> candidates{scratch.file("missing"), scratch.file("missing/deeper"),
                                        scratch.file("file"), ""};
-    EXPECT_EQ(test::failureMessage([&] { PrivateFolder folder(candidates); }),
+    EXPECT_EQ(test::failureOf([&] { PrivateFolder folder(candidates); }),
               "Cannot create a private folder for jhead reports; no reports can be shown");
-    EXPECT_EQ(test::failureMessage([] { PrivateFolder folder(std::vector<Path>{}); }),
+    EXPECT_EQ(test::failureOf([] { PrivateFolder folder(std::vector<Path>{}); }),
               "Cannot create a private folder for jhead reports; no reports can be shown");
 }
 

@@ -199,7 +199,7 @@ TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused) {
         EXPECT_EQ(report.size(), GetParam().size);
         EXPECT_EQ(report.find_first_not_of('\0'), std::string::npos);
     } else {
-        EXPECT_EQ(test::failureMessage([&] { run.readReport(); }), "Text exceeds memo capacity");
+        EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Text exceeds memo capacity");
     }
 }
 
@@ -231,7 +231,7 @@ TEST_P(ReplacedReportTest, IsNotOpened) {
         script.replace(at, 1, scratch_.path());
     ReportRun run(fakeTool("r=$(readlink /proc/$$/fd/1)\n" + script), "photo.jpg", reports_.path());
     ASSERT_TRUE(waitReady(run));
-    EXPECT_EQ(test::failureMessage([&] { run.readReport(); }),
+    EXPECT_EQ(test::failureOf([&] { run.readReport(); }),
               "Cannot open file " + run.reportPath());
 }
 
@@ -250,7 +250,7 @@ TEST_F(ReportRunTest, RemoveReportDeletesIt) {
     run.removeReport();
     EXPECT_FALSE(exists(run.reportPath()));
     EXPECT_FALSE(run.reportReady());
-    EXPECT_EQ(test::failureMessage([&] { run.readReport(); }),
+    EXPECT_EQ(test::failureOf([&] { run.readReport(); }),
               "Cannot open file " + run.reportPath());
     run.removeReport();
 }
@@ -278,7 +278,7 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten) {
 TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade) {
     const std::string folder = scratch_.file("missing");
     const std::string message =
-        test::failureMessage([&] { ReportRun run(fakeTool("echo hi"), "photo.jpg", folder); });
+        test::failureOf([&] { ReportRun run(fakeTool("echo hi"), "photo.jpg", folder); });
     const std::string prefix = "Cannot create file " + folder + "/report-";
     EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
     EXPECT_TRUE(endsWith(message, ".txt")) << message;

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include "platform/Failure.h"
+#include "support/Failures.h"
 
 namespace orvanta::test {
 
@@ -32,15 +33,6 @@ inline bool waitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-/** The message of the Failure `action` throws, or "<no failure>". */
-template <typename Action> std::string failureMessage(Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "<no failure>";
-}
 
 /** A file's bytes; empty when it cannot be read. */
 inline std::string fileBytes(const std::string& path) {

@@ -1,4 +1,4 @@
-#include "JpegEdits.h"
+#include "support/JpegEdits.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace orvanta::test {
+
+/** The message of the Failure that `action` throws, or "(no failure)". */
+template <typename Action> std::string failureOf(Action&& action)
+{
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+} // namespace orvanta::test
