@@ -16,13 +16,15 @@ std::int32_t FileIndex = 0;
 namespace {
 
 /** Whether the current directory could be changed; callers may ignore a failure. */
-bool changeDirectory(const Path& folder) {
+bool changeDirectory(const Path& folder)
+{
     return ::chdir(folder.c_str()) == 0;
 }
 
 } // namespace
 
-std::int32_t findIgnoringCase(const FileNames& list, const Path& path) {
+std::int32_t findIgnoringCase(const FileNames& list, const Path& path)
+{
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (sameIgnoringCase(list[i], path))
             return static_cast<std::int32_t>(i);
@@ -31,7 +33,8 @@ std::int32_t findIgnoringCase(const FileNames& list, const Path& path) {
 }
 
 std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>& list,
-                                   std::int32_t& index, const Path& programFolder) {
+                                   std::int32_t& index, const Path& programFolder)
+{
     if (!list)
         list.emplace();
     list->clear();
@@ -46,7 +49,8 @@ std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>&
     return (*list)[static_cast<std::size_t>(index)];
 }
 
-std::optional<Path> stepBack(const std::optional<FileNames>& list, std::int32_t& index) {
+std::optional<Path> stepBack(const std::optional<FileNames>& list, std::int32_t& index)
+{
     index -= 1;
     if (index < 0) {
         index += 1;
@@ -55,7 +59,8 @@ std::optional<Path> stepBack(const std::optional<FileNames>& list, std::int32_t&
     return (*list)[static_cast<std::size_t>(index)];
 }
 
-std::optional<Path> stepForward(const std::optional<FileNames>& list, std::int32_t& index) {
+std::optional<Path> stepForward(const std::optional<FileNames>& list, std::int32_t& index)
+{
     if (!list)
         return std::nullopt;
     index += 1;

@@ -17,11 +17,13 @@ struct DirectoryCloser {
 };
 using OpenDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 
-bool isDotOrDotDot(std::string_view name) {
+bool isDotOrDotDot(std::string_view name)
+{
     return name == "." || name == "..";
 }
 
-bool isDirectory(const Path& folder, const dirent& entry) {
+bool isDirectory(const Path& folder, const dirent& entry)
+{
     // Some file systems do not fill in d_type, and for a link it names the link itself; stat()
     // follows the link, so a link to a directory counts as one and a dangling link does not.
     if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
@@ -34,7 +36,8 @@ bool isDirectory(const Path& folder, const dirent& entry) {
 
 } // namespace
 
-Paths listJpegFiles(const Path& folder) {
+Paths listJpegFiles(const Path& folder)
+{
     Paths files;
     if (folder.empty())
         return files;

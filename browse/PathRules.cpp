@@ -6,11 +6,13 @@ namespace orvanta {
 
 namespace {
 
-char asciiLower(char c) {
+char asciiLower(char c)
+{
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalsAsciiLower(std::string_view text, std::string_view lower) {
+bool equalsAsciiLower(std::string_view text, std::string_view lower)
+{
     return text.size() == lower.size() &&
            std::equal(text.begin(), text.end(), lower.begin(),
                       [](char a, char b) { return asciiLower(a) == b; });
@@ -18,7 +20,8 @@ bool equalsAsciiLower(std::string_view text, std::string_view lower) {
 
 } // namespace
 
-Path folderOf(std::string_view path) {
+Path folderOf(std::string_view path)
+{
     const auto slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return {};
@@ -28,12 +31,14 @@ Path folderOf(std::string_view path) {
     return Path(path.substr(0, keepsSlash ? slash + 1 : slash));
 }
 
-std::string_view fileNameOf(std::string_view path) {
+std::string_view fileNameOf(std::string_view path)
+{
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-Path joinPath(std::string_view folder, std::string_view name) {
+Path joinPath(std::string_view folder, std::string_view name)
+{
     Path joined(folder);
     if (!folder.empty() && folder.back() != '/')
         joined += '/';
@@ -41,7 +46,8 @@ Path joinPath(std::string_view folder, std::string_view name) {
     return joined;
 }
 
-bool hasJpegExtension(std::string_view name) {
+bool hasJpegExtension(std::string_view name)
+{
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return false;

@@ -18,11 +18,14 @@ struct Token {
 class TokenReader {
 public:
     explicit TokenReader(std::string_view text)
-        : text_(text) {}
+        : text_(text)
+    {
+    }
 
     bool atEnd() const { return position_ >= text_.size(); }
 
-    Token next() {
+    Token next()
+    {
         const unsigned char lead = byteAt(position_);
         if (lead < 0x80) {
             ++position_;
@@ -38,11 +41,13 @@ public:
     }
 
 private:
-    unsigned char byteAt(std::size_t index) const {
+    unsigned char byteAt(std::size_t index) const
+    {
         return static_cast<unsigned char>(text_[index]);
     }
 
-    bool isContinuation(std::size_t index) const {
+    bool isContinuation(std::size_t index) const
+    {
         return index < text_.size() && (byteAt(index) & 0xC0) == 0x80;
     }
 
@@ -50,7 +55,8 @@ private:
      * The length of a valid multi-byte sequence at the current position, or 0. The ranges for
      * the second byte reject overlong forms, surrogates and code points past U+10FFFF.
      */
-    std::size_t sequenceLength() const {
+    std::size_t sequenceLength() const
+    {
         const unsigned char lead = byteAt(position_);
         unsigned char low = 0x80;
         unsigned char high = 0xBF;
@@ -80,7 +86,8 @@ private:
         return length;
     }
 
-    char32_t decode(std::size_t length) const {
+    char32_t decode(std::size_t length) const
+    {
         static constexpr unsigned char leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
         char32_t value = byteAt(position_) & leadMask[length];
         for (std::size_t i = 1; i < length; ++i)
@@ -92,7 +99,8 @@ private:
     std::size_t position_ = 0;
 };
 
-bool sameTokenIgnoringCase(const Token& a, const Token& b) {
+bool sameTokenIgnoringCase(const Token& a, const Token& b)
+{
     if (a.isStrayByte || b.isStrayByte)
         return a.isStrayByte == b.isStrayByte && a.value == b.value;
     if (a.value == b.value)
@@ -102,7 +110,8 @@ bool sameTokenIgnoringCase(const Token& a, const Token& b) {
 
 } // namespace
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
     if (a == b)
         return true;
     TokenReader left(a);

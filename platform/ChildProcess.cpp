@@ -21,7 +21,8 @@ constexpr auto kPollPause = std::chrono::milliseconds(5);
 
 class SpawnActions {
 public:
-    explicit SpawnActions(int stdoutFd) {
+    explicit SpawnActions(int stdoutFd)
+    {
         ::posix_spawn_file_actions_init(&actions_);
         // The dup comes first so a stdoutFd of 0 or 2 survives the redirections below.
         if (stdoutFd >= 0)
@@ -44,7 +45,8 @@ private:
 
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    SpawnAttributes()
+    {
         ::posix_spawnattr_init(&attributes_);
         // Group id 0: the child leads a group of its own, so one kill reaches all it starts.
         ::posix_spawnattr_setpgroup(&attributes_, 0);
@@ -67,7 +69,8 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& args) {
+std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& args)
+{
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -79,7 +82,8 @@ std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& 
 
 } // namespace
 
-ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd) {
+ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd)
+{
     const SpawnActions actions(stdoutFd);
     const SpawnAttributes attributes;
     std::vector<char*> argv = argumentVector(program, args);
@@ -89,11 +93,13 @@ ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, i
         pid_ = pid;
 }
 
-ChildProcess::~ChildProcess() {
+ChildProcess::~ChildProcess()
+{
     stop();
 }
 
-bool ChildProcess::finished() {
+bool ChildProcess::finished()
+{
     if (!started() || reaped_)
         return true;
     if (!leaderEnded())
@@ -102,7 +108,8 @@ bool ChildProcess::finished() {
     return true;
 }
 
-void ChildProcess::stop() {
+void ChildProcess::stop()
+{
     if (!started() || reaped_)
         return;
     if (!leaderEnded()) {
@@ -115,7 +122,8 @@ void ChildProcess::stop() {
 }
 
 /** Looks without reaping: while the ended leader is a zombie, its group id cannot be reused. */
-bool ChildProcess::leaderEnded() {
+bool ChildProcess::leaderEnded()
+{
     siginfo_t info{};
     int result;
     do {
@@ -129,7 +137,8 @@ bool ChildProcess::leaderEnded() {
     return info.si_pid == pid_;
 }
 
-void ChildProcess::killGroupAndReap() {
+void ChildProcess::killGroupAndReap()
+{
     if (reaped_)
         return;
     ::kill(-pid_, SIGKILL);

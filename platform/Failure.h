@@ -12,7 +12,10 @@ namespace orvanta {
  */
 class Failure : public std::runtime_error {
 public:
-    explicit Failure(const std::string& message) : std::runtime_error(message) {}
+    explicit Failure(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
 };
 
 } // namespace orvanta

@@ -14,7 +14,8 @@ namespace orvanta {
 
 namespace {
 
-std::vector<Path> defaultBases() {
+std::vector<Path> defaultBases()
+{
     std::vector<Path> bases;
     for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* value = std::getenv(variable);
@@ -26,7 +27,8 @@ std::vector<Path> defaultBases() {
 }
 
 /** An empty path when the folder cannot be made under `base`. */
-Path makeFolderUnder(const Path& base) {
+Path makeFolderUnder(const Path& base)
+{
     Path name = base + "/orvanta-XXXXXX";
     // mkdtemp creates the folder with mode 0700 whatever the umask allows beyond that.
     if (::mkdtemp(name.data()) == nullptr)
@@ -34,7 +36,8 @@ Path makeFolderUnder(const Path& base) {
     return name;
 }
 
-void removeEntries(const Path& folder) {
+void removeEntries(const Path& folder)
+{
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
         return;
@@ -56,9 +59,12 @@ void removeEntries(const Path& folder) {
 } // namespace
 
 PrivateFolder::PrivateFolder()
-    : PrivateFolder(defaultBases()) {}
+    : PrivateFolder(defaultBases())
+{
+}
 
-PrivateFolder::PrivateFolder(const std::vector<Path>& candidates) {
+PrivateFolder::PrivateFolder(const std::vector<Path>& candidates)
+{
     for (const Path& base : candidates) {
         if (base.empty())
             continue;
@@ -69,7 +75,8 @@ PrivateFolder::PrivateFolder(const std::vector<Path>& candidates) {
     throw Failure("Cannot create a private folder for jhead reports; no reports can be shown");
 }
 
-PrivateFolder::~PrivateFolder() {
+PrivateFolder::~PrivateFolder()
+{
     removeEntries(path_);
     ::rmdir(path_.c_str());
 }

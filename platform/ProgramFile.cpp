@@ -6,7 +6,8 @@
 
 namespace orvanta {
 
-Path programFile() {
+Path programFile()
+{
     // readlink() does not say whether it cut the path short, so the buffer grows until the
     // path fits with room to spare.
     Path buffer(256, '\0');
@@ -22,7 +23,8 @@ Path programFile() {
     }
 }
 
-Path programFolder() {
+Path programFolder()
+{
     return folderOf(programFile());
 }
 

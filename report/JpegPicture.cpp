@@ -28,7 +28,8 @@ struct ErrorTrap {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void jumpToTrap(j_common_ptr info) {
+[[noreturn]] void jumpToTrap(j_common_ptr info)
+{
     std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
 }
 
@@ -36,7 +37,8 @@ struct ErrorTrap {
 void dropWarning(j_common_ptr, int) {}
 void dropOutput(j_common_ptr) {}
 
-void limitScans(j_common_ptr common) {
+void limitScans(j_common_ptr common)
+{
     if (!common->is_decompressor)
         return;
     if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
@@ -45,7 +47,8 @@ void limitScans(j_common_ptr common) {
 
 /** libjpeg's decompressor with its error trap and scan limit, destroyed however decoding ends. */
 struct Decompressor {
-    Decompressor() {
+    Decompressor()
+    {
         info.err = jpeg_std_error(&trap.manager);
         trap.manager.error_exit = jumpToTrap;
         trap.manager.emit_message = dropWarning;
@@ -56,7 +59,8 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    Failure failure() const {
+    Failure failure() const
+    {
         return Failure("JPEG error #" + std::to_string(trap.manager.msg_code));
     }
 
@@ -68,14 +72,16 @@ struct Decompressor {
 // The only setjmp. libjpeg's errors longjmp back here past the frames of step and of libjpeg,
 // so those frames hold only trivially destructible locals; whatever needs destroying belongs to
 // the caller, above this frame. Returns false when libjpeg failed.
-template <typename Step> bool survives(Decompressor& codec, const Step& step) {
+template <typename Step> bool survives(Decompressor& codec, const Step& step)
+{
     if (setjmp(codec.trap.jump) != 0)
         return false;
     step();
     return true;
 }
 
-void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes) {
+void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes)
+{
     jpeg_create_decompress(&codec.info);
     codec.info.mem->max_memory_to_use = kMaxCodecMemory;
     codec.info.progress = &codec.progress;
@@ -83,7 +89,8 @@ void openHeader(Decompressor& codec, const std::vector<unsigned char>& bytes) {
     jpeg_read_header(&codec.info, TRUE);
 }
 
-J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored) {
+J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored)
+{
     switch (stored) {
     case JCS_GRAYSCALE:
         return JCS_GRAYSCALE;
@@ -95,7 +102,8 @@ J_COLOR_SPACE outputSpace(J_COLOR_SPACE stored) {
     }
 }
 
-void startDecoding(Decompressor& codec) {
+void startDecoding(Decompressor& codec)
+{
     codec.info.out_color_space = outputSpace(codec.info.jpeg_color_space);
     codec.info.dct_method = JDCT_FLOAT;
     codec.info.do_block_smoothing = TRUE;
@@ -104,7 +112,8 @@ void startDecoding(Decompressor& codec) {
 
 // CMYK JPEGs are written the Adobe way, every channel inverted, so the stored values already are
 // 255 - C and so on, and each colour is the product of its channel and the inverted black.
-void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width) {
+void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width)
+{
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         const int black = cmyk[3];
         rgb[0] = static_cast<uchar>(cmyk[0] * black / 255);
@@ -115,7 +124,8 @@ void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width) {
 
 // Colour and grey rows go straight into the image; only CMYK needs a row of its own, taken from
 // libjpeg's pool so that it goes with the decompressor.
-void readRows(Decompressor& codec, QImage& image) {
+void readRows(Decompressor& codec, QImage& image)
+{
     j_decompress_ptr info = &codec.info;
     const bool cmyk = info->out_color_space == JCS_CMYK;
     JSAMPARRAY cmykRow = cmyk ? info->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(info),
@@ -131,12 +141,14 @@ void readRows(Decompressor& codec, QImage& image) {
     }
 }
 
-Failure tooLarge(std::uint64_t width, std::uint64_t height) {
+Failure tooLarge(std::uint64_t width, std::uint64_t height)
+{
     return Failure("JPEG picture too large to show (" + std::to_string(width) + " x " +
                    std::to_string(height) + " pixels)");
 }
 
-QImage rowsSoFar(const QImage& image, JDIMENSION rows) {
+QImage rowsSoFar(const QImage& image, JDIMENSION rows)
+{
     if (rows == 0)
         return {};
     return image.copy(0, 0, image.width(), static_cast<int>(rows));
@@ -147,7 +159,8 @@ struct Decoding {
     std::optional<Failure> failure;
 };
 
-Decoding decode(const std::vector<unsigned char>& bytes) {
+Decoding decode(const std::vector<unsigned char>& bytes)
+{
     Decompressor codec;
     if (!survives(codec, [&] {
             openHeader(codec, bytes);
@@ -157,10 +170,10 @@ Decoding decode(const std::vector<unsigned char>& bytes) {
 
     const int width = static_cast<int>(codec.info.output_width);
     const int height = static_cast<int>(codec.info.output_height);
-    QImage image = imageInLargePages(width, height,
-                                     codec.info.out_color_space == JCS_GRAYSCALE
-                                         ? QImage::Format_Grayscale8
-                                         : QImage::Format_RGB888);
+    QImage image =
+        imageInLargePages(width, height,
+                          codec.info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
+                                                                      : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), tooLarge(width, height)};
     if (!survives(codec, [&] { readRows(codec, image); }))
@@ -168,11 +181,13 @@ Decoding decode(const std::vector<unsigned char>& bytes) {
     return {std::move(image), std::nullopt};
 }
 
-int sourceIndex(int targetIndex, int targetSide, int sourceSide) {
+int sourceIndex(int targetIndex, int targetSide, int sourceSide)
+{
     return static_cast<int>(static_cast<qint64>(targetIndex) * sourceSide / targetSide);
 }
 
-std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixelBytes) {
+std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixelBytes)
+{
     std::vector<int> offsets(static_cast<size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x)
         offsets[static_cast<size_t>(x)] = sourceIndex(x, targetWidth, sourceWidth) * pixelBytes;
@@ -182,7 +197,8 @@ std::vector<int> sourceColumnOffsets(int targetWidth, int sourceWidth, int pixel
 } // namespace
 
 JpegPicture::JpegPicture(std::vector<unsigned char> bytes)
-    : bytes_(std::move(bytes)) {
+    : bytes_(std::move(bytes))
+{
     if (bytes_.empty())
         return;
     Decompressor codec;
@@ -196,15 +212,18 @@ JpegPicture::JpegPicture(std::vector<unsigned char> bytes)
     headerHeight_ = static_cast<int>(height);
 }
 
-int JpegPicture::width() const {
+int JpegPicture::width() const
+{
     return decoded_ ? decoded_->width() : headerWidth_;
 }
 
-int JpegPicture::height() const {
+int JpegPicture::height() const
+{
     return decoded_ ? decoded_->height() : headerHeight_;
 }
 
-const QImage& JpegPicture::decoded() {
+const QImage& JpegPicture::decoded()
+{
     if (!decoded_) {
         Decoding decoding = decode(bytes_);
         decoded_ = std::move(decoding.image);
@@ -214,7 +233,8 @@ const QImage& JpegPicture::decoded() {
     return *decoded_;
 }
 
-void JpegPicture::draw(QPainter& painter, const QRect& target) {
+void JpegPicture::draw(QPainter& painter, const QRect& target)
+{
     const QImage& picture = decoded();
     if (picture.isNull() || target.isEmpty())
         return;
@@ -226,7 +246,8 @@ void JpegPicture::draw(QPainter& painter, const QRect& target) {
     painter.drawImage(target.topLeft(), sample);
 }
 
-QImage sampleByDropping(const QImage& source, QSize target) {
+QImage sampleByDropping(const QImage& source, QSize target)
+{
     if (source.isNull() || target.isEmpty())
         return {};
     if (source.depth() % 8 != 0)

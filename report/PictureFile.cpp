@@ -22,7 +22,8 @@ struct PictureKind {
     PictureLoader load;
 };
 
-std::unique_ptr<JpegPicture> loadJpeg(std::vector<unsigned char> bytes) {
+std::unique_ptr<JpegPicture> loadJpeg(std::vector<unsigned char> bytes)
+{
     return std::make_unique<JpegPicture>(std::move(bytes));
 }
 
@@ -32,7 +33,8 @@ constexpr std::array kPictureKinds{
     PictureKind{"jpg", loadJpeg},
 };
 
-std::string asciiLowerCase(std::string text) {
+std::string asciiLowerCase(std::string text)
+{
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -40,7 +42,8 @@ std::string asciiLowerCase(std::string text) {
     return text;
 }
 
-PictureLoader loaderFor(const std::string& extension) {
+PictureLoader loaderFor(const std::string& extension)
+{
     const std::string key = asciiLowerCase(extension);
     const auto kind = std::find_if(kPictureKinds.rbegin(), kPictureKinds.rend(),
                                    [&](const PictureKind& k) { return k.extension == key; });
@@ -52,8 +55,11 @@ PictureLoader loaderFor(const std::string& extension) {
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const Path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~ReadOnlyFile()
+    {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -63,7 +69,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     /** Everything from the current position to the end, read straight into bytes. */
-    bool readAll(std::vector<unsigned char>& bytes) const {
+    bool readAll(std::vector<unsigned char>& bytes) const
+    {
         struct stat status {};
         // One byte past the size expected, so that the read meeting the end needs no growth.
         const bool sized = ::fstat(fd_, &status) == 0 && status.st_size > 0;
@@ -88,7 +95,8 @@ private:
     int fd_;
 };
 
-std::vector<unsigned char> wholeFile(const Path& path) {
+std::vector<unsigned char> wholeFile(const Path& path)
+{
     std::vector<unsigned char> bytes;
     const ReadOnlyFile file(path);
     if (!file.isOpen() || !file.readAll(bytes))
@@ -98,14 +106,16 @@ std::vector<unsigned char> wholeFile(const Path& path) {
 
 } // namespace
 
-std::string pictureExtension(std::string_view path) {
+std::string pictureExtension(std::string_view path)
+{
     const auto dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
         return {};
     return std::string(path.substr(dot + 1));
 }
 
-std::unique_ptr<JpegPicture> loadPictureFile(const Path& path) {
+std::unique_ptr<JpegPicture> loadPictureFile(const Path& path)
+{
     const PictureLoader load = loaderFor(pictureExtension(path));
     return load(wholeFile(path));
 }

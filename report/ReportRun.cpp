@@ -21,8 +21,11 @@ std::atomic<unsigned long> nextReportNumber{1};
 class OpenFile {
 public:
     explicit OpenFile(int fd)
-        : fd_(fd) {}
-    ~OpenFile() {
+        : fd_(fd)
+    {
+    }
+    ~OpenFile()
+    {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -34,12 +37,14 @@ private:
     int fd_;
 };
 
-Path nextReportPath(const Path& reportFolder) {
+Path nextReportPath(const Path& reportFolder)
+{
     return reportFolder + "/report-" + std::to_string(nextReportNumber++) + ".txt";
 }
 
 /** Sets reportPath to the file it made; a name someone else already took is passed over. */
-int createReportFile(const Path& reportFolder, Path& reportPath) {
+int createReportFile(const Path& reportFolder, Path& reportPath)
+{
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         reportPath = nextReportPath(reportFolder);
@@ -54,7 +59,8 @@ int createReportFile(const Path& reportFolder, Path& reportPath) {
 }
 
 /** Reads at most `limit` bytes; stops early at the end of the file. */
-std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, const Path& path) {
+std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, const Path& path)
+{
     std::string bytes;
     bytes.reserve(std::min(expectedSize, limit));
     char chunk[64 * 1024];
@@ -74,23 +80,27 @@ std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, cons
 
 } // namespace
 
-ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder) {
+ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder)
+{
     const OpenFile report(createReportFile(reportFolder, reportPath_));
     tool_.emplace(tool, Paths{file}, report.fd());
 }
 
-ReportRun::~ReportRun() {
+ReportRun::~ReportRun()
+{
     stopTool();
     removeReport();
 }
 
-bool ReportRun::reportReady() {
+bool ReportRun::reportReady()
+{
     const bool toolEnded = tool_->finished();
     struct stat status {};
     return toolEnded && ::lstat(reportPath_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::string ReportRun::readReport() const {
+std::string ReportRun::readReport() const
+{
     // Non-blocking so that a pipe put in the report's place cannot hang the window.
     const OpenFile report(
         ::open(reportPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -107,11 +117,13 @@ std::string ReportRun::readReport() const {
     return bytes;
 }
 
-void ReportRun::removeReport() {
+void ReportRun::removeReport()
+{
     ::unlink(reportPath_.c_str());
 }
 
-void ReportRun::stopTool() {
+void ReportRun::stopTool()
+{
     tool_->stop();
 }
 

@@ -7,7 +7,8 @@
 
 namespace orvanta {
 
-AccelLabel::AccelLabel(QWidget* parent) : QWidget(parent)
+AccelLabel::AccelLabel(QWidget* parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

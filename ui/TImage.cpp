@@ -11,7 +11,8 @@
 
 namespace orvanta {
 
-TImage::TImage(QWidget* parent) : QWidget(parent)
+TImage::TImage(QWidget* parent)
+    : QWidget(parent)
 {
     // Not opaque: the parent's background shows where the picture does not reach.
     setAttribute(Qt::WA_OpaquePaintEvent, false);

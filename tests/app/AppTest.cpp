@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTimer>
 
 #include "app/ErrorReporting.h"
@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"Stop!", "Stop!"},
                       PeriodCase{"Unknown picture file extension (.)",
                                  "Unknown picture file extension (.)"},
-                      PeriodCase{"a, b,", "a, b,"}, PeriodCase{"trailing blank ", "trailing blank "},
+                      PeriodCase{"a, b,", "a, b,"},
+                      PeriodCase{"trailing blank ", "trailing blank "},
                       PeriodCase{"minus-", "minus-"}, PeriodCase{"", ""}));
 
 TEST(ErrorReporting, FailureEscapingAHandlerIsShownAndTheProgramGoesOn)

@@ -16,13 +16,15 @@ struct CaseCase {
     bool same;
 };
 
-void PrintTo(const CaseCase& c, std::ostream* out) {
+void PrintTo(const CaseCase& c, std::ostream* out)
+{
     *out << '"' << c.a << "\" vs \"" << c.b << '"';
 }
 
 class CaseCompare : public ::testing::TestWithParam<CaseCase> {};
 
-TEST_P(CaseCompare, ComparesIgnoringCase) {
+TEST_P(CaseCompare, ComparesIgnoringCase)
+{
     const CaseCase& c = GetParam();
     EXPECT_EQ(sameIgnoringCase(c.a, c.b), c.same);
     EXPECT_EQ(sameIgnoringCase(c.b, c.a), c.same) << "not symmetric";
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Each two-byte sequence must decode to the code point it encodes: a slip in the decoding would
 // pair letters that Qt's folding keeps apart, or part letters it pairs, somewhere in this sweep
 // of Latin and Greek letters against their neighbours and likely case partners.
-TEST(CaseCompareSweep, MatchesQtFoldingAcrossLatinAndGreek) {
+TEST(CaseCompareSweep, MatchesQtFoldingAcrossLatinAndGreek)
+{
     const auto utf8 = [](char32_t c) {
         const QString text = QString::fromUcs4(&c, 1);
         return text.toUtf8().toStdString();

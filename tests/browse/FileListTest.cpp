@@ -19,24 +19,28 @@
 namespace orvanta {
 namespace {
 
-std::string currentDirectory() {
+std::string currentDirectory()
+{
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-std::string realPath(const std::string& path) {
+std::string realPath(const std::string& path)
+{
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-void makeFile(const std::string& path) {
+void makeFile(const std::string& path)
+{
     test::writeFile(path, std::string("picture"));
 }
 
 /** Every Open changes the current directory, so each test puts it back. */
 class OpenChosenFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         startDirectory_ = currentDirectory();
         ASSERT_FALSE(startDirectory_.empty());
         ASSERT_EQ(::mkdir(programFolder_.c_str(), 0755), 0);
@@ -44,7 +48,8 @@ protected:
     void TearDown() override { ASSERT_EQ(::chdir(startDirectory_.c_str()), 0); }
 
     /** A folder holding the given files, which are made in this order. */
-    std::string makeFolder(const std::string& name, const std::vector<std::string>& files) {
+    std::string makeFolder(const std::string& name, const std::vector<std::string>& files)
+    {
         const std::string folder = scratch_.file(name);
         EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
         for (const std::string& file : files)
@@ -61,12 +66,14 @@ private:
     std::string startDirectory_;
 };
 
-TEST_F(OpenChosenFile, TheProgramWideListIsAbsentAtStart) {
+TEST_F(OpenChosenFile, TheProgramWideListIsAbsentAtStart)
+{
     EXPECT_FALSE(FileList.has_value());
     EXPECT_EQ(FileIndex, 0);
 }
 
-TEST_F(OpenChosenFile, FindsTheChosenFileInItsFolder) {
+TEST_F(OpenChosenFile, FindsTheChosenFileInItsFolder)
+{
     const std::string folder = makeFolder("photos", {"a.jpg", "b.jpg", "c.jpg", "notes.txt"});
 
     const std::optional<Path> opened =
@@ -84,14 +91,16 @@ struct SpellingCase {
     std::string chosen;
 };
 
-void PrintTo(const SpellingCase& c, std::ostream* out) {
+void PrintTo(const SpellingCase& c, std::ostream* out)
+{
     *out << '"' << c.chosen << "\" for \"" << c.onDisk << '"';
 }
 
 class OpenChosenFileSpelling : public OpenChosenFile,
                                public ::testing::WithParamInterface<SpellingCase> {};
 
-TEST_P(OpenChosenFileSpelling, GivesTheEntryAsTheListingSpellsIt) {
+TEST_P(OpenChosenFileSpelling, GivesTheEntryAsTheListingSpellsIt)
+{
     const std::string folder = makeFolder("photos", {"other.jpg", GetParam().onDisk});
 
     const std::optional<Path> opened =
@@ -110,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Names, OpenChosenFileSpelling,
                                            SpellingCase{"\xff\xfe.JPG", "\xff\xfe.jpg"},
                                            SpellingCase{"same.jpg", "same.jpg"}));
 
-TEST_F(OpenChosenFile, GivesNothingWhenTheChosenFileIsNotListed) {
+TEST_F(OpenChosenFile, GivesNothingWhenTheChosenFileIsNotListed)
+{
     const std::string folder = makeFolder("photos", {"a.jpg", "b.txt", "c.jpg.bak"});
     for (const std::string chosen : {"missing.jpg", "b.txt", "c.jpg.bak", "\xc3\xa1.jpg"}) {
         index_ = 5;
@@ -122,7 +132,8 @@ TEST_F(OpenChosenFile, GivesNothingWhenTheChosenFileIsNotListed) {
     }
 }
 
-TEST_F(OpenChosenFile, AFolderThatCannotBeListedLeavesAnEmptyList) {
+TEST_F(OpenChosenFile, AFolderThatCannotBeListedLeavesAnEmptyList)
+{
     makeFile(scratch_.file("plain.jpg"));
     for (const std::string& chosen :
          {scratch_.file("missing/a.jpg"), scratch_.file("plain.jpg/a.jpg"), std::string("a.jpg")}) {
@@ -138,7 +149,8 @@ TEST_F(OpenChosenFile, AFolderThatCannotBeListedLeavesAnEmptyList) {
     }
 }
 
-TEST_F(OpenChosenFile, ASecondOpenReplacesTheWholeList) {
+TEST_F(OpenChosenFile, ASecondOpenReplacesTheWholeList)
+{
     const std::string first = makeFolder("first", {"a.jpg", "b.jpg", "c.jpg"});
     const std::string second = makeFolder("second", {"d.jpg", "e.jpg"});
     openChosenFile(first + "/c.jpg", list_, index_, programFolder_);
@@ -152,7 +164,8 @@ TEST_F(OpenChosenFile, ASecondOpenReplacesTheWholeList) {
     EXPECT_EQ((*list_)[static_cast<std::size_t>(index_)], second + "/e.jpg");
 }
 
-TEST_F(OpenChosenFile, MakesTheProgramFolderCurrent) {
+TEST_F(OpenChosenFile, MakesTheProgramFolderCurrent)
+{
     const std::string folder = makeFolder("photos", {"a.jpg"});
 
     openChosenFile(folder + "/a.jpg", list_, index_, programFolder_);
@@ -160,7 +173,8 @@ TEST_F(OpenChosenFile, MakesTheProgramFolderCurrent) {
     EXPECT_EQ(currentDirectory(), realPath(programFolder_));
 }
 
-TEST_F(OpenChosenFile, StaysInTheCurrentFolderWhenTheProgramFolderIsGone) {
+TEST_F(OpenChosenFile, StaysInTheCurrentFolderWhenTheProgramFolderIsGone)
+{
     const std::string folder = makeFolder("photos", {"a.jpg"});
     ASSERT_EQ(::chdir(folder.c_str()), 0);
 
@@ -174,7 +188,8 @@ TEST_F(OpenChosenFile, StaysInTheCurrentFolderWhenTheProgramFolderIsGone) {
 
 // Linux file systems keep names that differ only in case apart, so both can be listed; the
 // chosen one is whichever the listing gives first, even when the other is spelt exactly.
-TEST_F(OpenChosenFile, TheFirstOfTwoCaseVariantsWins) {
+TEST_F(OpenChosenFile, TheFirstOfTwoCaseVariantsWins)
+{
     const std::string folder = makeFolder("photos", {"x.jpg", "Twin.jpg", "y.jpg", "twin.JPG"});
     const Paths listing = listJpegFiles(folder);
     Path first;
@@ -195,7 +210,8 @@ TEST_F(OpenChosenFile, TheFirstOfTwoCaseVariantsWins) {
     }
 }
 
-TEST(FindIgnoringCase, FindsTheFirstEqualEntryOrNone) {
+TEST(FindIgnoringCase, FindsTheFirstEqualEntryOrNone)
+{
     const FileNames list = {"/p/a.jpg", "/p/B.jpg", "/p/b.JPG", "/p/\xff.jpg"};
     EXPECT_EQ(findIgnoringCase(list, "/p/a.jpg"), 0);
     EXPECT_EQ(findIgnoringCase(list, "/P/A.JPG"), 0);
@@ -206,7 +222,8 @@ TEST(FindIgnoringCase, FindsTheFirstEqualEntryOrNone) {
     EXPECT_EQ(findIgnoringCase({}, "/p/a.jpg"), -1);
 }
 
-TEST(FindIgnoringCase, FindsTheLastOfAHundredThousandEntries) {
+TEST(FindIgnoringCase, FindsTheLastOfAHundredThousandEntries)
+{
     FileNames list;
     for (int i = 0; i < 100000; ++i)
         list.push_back("/photos/\xc3\x89t\xc3\xa9 " + std::to_string(i) + ".jpg");
@@ -227,13 +244,15 @@ struct StepCase {
     std::optional<int> entryAfterForward;
 };
 
-void PrintTo(const StepCase& c, std::ostream* out) {
+void PrintTo(const StepCase& c, std::ostream* out)
+{
     *out << c.state;
 }
 
 class Stepping : public ::testing::TestWithParam<StepCase> {};
 
-std::optional<FileNames> listOf(std::optional<int> count) {
+std::optional<FileNames> listOf(std::optional<int> count)
+{
     if (!count)
         return std::nullopt;
     FileNames list;
@@ -242,13 +261,15 @@ std::optional<FileNames> listOf(std::optional<int> count) {
     return list;
 }
 
-std::optional<Path> entryOf(const std::optional<FileNames>& list, std::optional<int> position) {
+std::optional<Path> entryOf(const std::optional<FileNames>& list, std::optional<int> position)
+{
     if (!position)
         return std::nullopt;
     return (*list)[static_cast<std::size_t>(*position)];
 }
 
-TEST_P(Stepping, MovesAsTheStateTableSays) {
+TEST_P(Stepping, MovesAsTheStateTableSays)
+{
     const StepCase& c = GetParam();
     const std::optional<FileNames> list = listOf(c.count);
 

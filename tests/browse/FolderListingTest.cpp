@@ -29,7 +29,8 @@ std::atomic<std::thread::id> failingThread{};
 
 } // namespace
 
-extern "C" struct dirent* readdir(DIR* directory) {
+extern "C" struct dirent* readdir(DIR* directory)
+{
     using Readdir = struct dirent* (*)(DIR*);
 #ifdef __USE_FILE_OFFSET64
     static const auto systemReaddir = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir64"));
@@ -50,11 +51,13 @@ namespace {
 
 class FailingReads {
 public:
-    explicit FailingReads(int readsBefore) {
+    explicit FailingReads(int readsBefore)
+    {
         readsBeforeFailure = readsBefore;
         failingThread = std::this_thread::get_id();
     }
-    ~FailingReads() {
+    ~FailingReads()
+    {
         failingThread = std::thread::id{};
         readsBeforeFailure = -1;
     }
@@ -63,7 +66,8 @@ public:
 };
 
 /** Every name readdir() yields for the folder, "." and ".." included, in its order. */
-std::vector<std::string> readdirNames(const std::string& folder) {
+std::vector<std::string> readdirNames(const std::string& folder)
+{
     std::vector<std::string> names;
     DIR* directory = ::opendir(folder.c_str());
     EXPECT_NE(directory, nullptr) << folder;
@@ -76,7 +80,8 @@ std::vector<std::string> readdirNames(const std::string& folder) {
 }
 
 /** The paths the listing should give: readdir's order, kept to the names given. */
-Paths inReaddirOrder(const std::string& folder, const std::set<std::string>& names) {
+Paths inReaddirOrder(const std::string& folder, const std::set<std::string>& names)
+{
     Paths paths;
     for (const std::string& name : readdirNames(folder)) {
         if (names.count(name) != 0)
@@ -85,17 +90,20 @@ Paths inReaddirOrder(const std::string& folder, const std::set<std::string>& nam
     return paths;
 }
 
-std::size_t openFileCount() {
+std::size_t openFileCount()
+{
     return readdirNames("/proc/self/fd").size();
 }
 
-void makeFile(const std::string& path) {
+void makeFile(const std::string& path)
+{
     test::writeFile(path, std::string("not really a picture"));
 }
 
 enum class Kind { File, Directory, LinkToFile, LinkToDirectory, DanglingLink };
 
-void make(const test::ScratchFolder& scratch, const std::string& name, Kind kind) {
+void make(const test::ScratchFolder& scratch, const std::string& name, Kind kind)
+{
     const std::string path = scratch.file(name);
     switch (kind) {
     case Kind::File:
@@ -148,7 +156,8 @@ const std::vector<EntryCase> entryTable = {
     {"z.jpg", Kind::LinkToDirectory, false},
 };
 
-TEST(FolderListing, ListsExactlyTheJpegFilesWithTheirExactBytes) {
+TEST(FolderListing, ListsExactlyTheJpegFilesWithTheirExactBytes)
+{
     test::ScratchFolder scratch;
     std::set<std::string> expected;
     for (const EntryCase& entry : entryTable) {
@@ -169,7 +178,8 @@ TEST(FolderListing, ListsExactlyTheJpegFilesWithTheirExactBytes) {
 }
 
 /** A folder of JPEG files mixed with other files, enough that sorting would show. */
-std::set<std::string> makeManyFiles(const test::ScratchFolder& scratch) {
+std::set<std::string> makeManyFiles(const test::ScratchFolder& scratch)
+{
     std::set<std::string> jpegNames;
     for (int i = 0; i < 40; ++i) {
         const std::string name = "picture " + std::to_string(i) + (i % 2 ? ".jpg" : ".JPEG");
@@ -180,7 +190,8 @@ std::set<std::string> makeManyFiles(const test::ScratchFolder& scratch) {
     return jpegNames;
 }
 
-TEST(FolderListing, KeepsTheOrderReaddirYields) {
+TEST(FolderListing, KeepsTheOrderReaddirYields)
+{
     test::ScratchFolder scratch;
     const std::set<std::string> jpegNames = makeManyFiles(scratch);
 
@@ -189,7 +200,8 @@ TEST(FolderListing, KeepsTheOrderReaddirYields) {
     EXPECT_EQ(listed, inReaddirOrder(scratch.path(), jpegNames));
 }
 
-TEST(FolderListing, DoesNotSortWhereTheFileSystemOrderDiffers) {
+TEST(FolderListing, DoesNotSortWhereTheFileSystemOrderDiffers)
+{
     test::ScratchFolder scratch;
     const std::set<std::string> jpegNames = makeManyFiles(scratch);
     const Paths fileSystemOrder = inReaddirOrder(scratch.path(), jpegNames);
@@ -202,14 +214,16 @@ TEST(FolderListing, DoesNotSortWhereTheFileSystemOrderDiffers) {
     EXPECT_EQ(listed, fileSystemOrder);
 }
 
-TEST(FolderListing, JoinsWithOneSlashWhenTheFolderEndsWithOne) {
+TEST(FolderListing, JoinsWithOneSlashWhenTheFolderEndsWithOne)
+{
     test::ScratchFolder scratch;
     makeFile(scratch.file("a.jpg"));
 
     EXPECT_EQ(listJpegFiles(scratch.path() + "/"), Paths{scratch.file("a.jpg")});
 }
 
-TEST(FolderListing, GivesNothingForAFolderThatCannotBeOpened) {
+TEST(FolderListing, GivesNothingForAFolderThatCannotBeOpened)
+{
     test::ScratchFolder scratch;
     makeFile(scratch.file("plain.jpg"));
     const std::vector<std::string> folders = {
@@ -218,7 +232,8 @@ TEST(FolderListing, GivesNothingForAFolderThatCannotBeOpened) {
         EXPECT_TRUE(listJpegFiles(folder).empty()) << '"' << folder << '"';
 }
 
-TEST(FolderListing, GivesNothingForAFolderItMayNotRead) {
+TEST(FolderListing, GivesNothingForAFolderItMayNotRead)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder, so a forbidden folder cannot be made";
     test::ScratchFolder scratch;
@@ -231,7 +246,8 @@ TEST(FolderListing, GivesNothingForAFolderItMayNotRead) {
     ::chmod(folder.c_str(), 0755);
 }
 
-TEST(FolderListing, KeepsWhatWasReadBeforeAReadError) {
+TEST(FolderListing, KeepsWhatWasReadBeforeAReadError)
+{
     test::ScratchFolder scratch;
     const std::set<std::string> jpegNames = makeManyFiles(scratch);
     const std::vector<std::string> allNames = readdirNames(scratch.path());
@@ -255,7 +271,8 @@ TEST(FolderListing, KeepsWhatWasReadBeforeAReadError) {
     EXPECT_EQ(openFileCount(), filesOpenBefore) << "the folder was left open";
 }
 
-TEST(FolderListing, ClosesTheFolderEachTime) {
+TEST(FolderListing, ClosesTheFolderEachTime)
+{
     test::ScratchFolder scratch;
     makeFile(scratch.file("a.jpg"));
     const std::size_t filesOpenBefore = openFileCount();

@@ -13,13 +13,15 @@ struct SplitCase {
     std::string name;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) {
+void PrintTo(const SplitCase& c, std::ostream* out)
+{
     *out << '"' << c.path << '"';
 }
 
 class PathSplitting : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(PathSplitting, GivesFolderAndName) {
+TEST_P(PathSplitting, GivesFolderAndName)
+{
     const SplitCase& c = GetParam();
     EXPECT_EQ(folderOf(c.path), c.folder);
     EXPECT_EQ(fileNameOf(c.path), c.name);
@@ -40,13 +42,15 @@ struct JoinCase {
     std::string joined;
 };
 
-void PrintTo(const JoinCase& c, std::ostream* out) {
+void PrintTo(const JoinCase& c, std::ostream* out)
+{
     *out << '"' << c.folder << "\" + \"" << c.name << '"';
 }
 
 class PathJoining : public ::testing::TestWithParam<JoinCase> {};
 
-TEST_P(PathJoining, PutsExactlyOneSlashBetween) {
+TEST_P(PathJoining, PutsExactlyOneSlashBetween)
+{
     const JoinCase& c = GetParam();
     EXPECT_EQ(joinPath(c.folder, c.name), c.joined);
 }
@@ -60,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Splitting a path and joining the parts again gives the path back wherever the folder is not
 // empty, which ties the three functions to each other.
-TEST(PathRoundTrip, JoiningTheSplitPartsGivesThePathBack) {
+TEST(PathRoundTrip, JoiningTheSplitPartsGivesThePathBack)
+{
     for (const std::string path : {"/p/q/a.jpg", "/a.jpg", "//a.jpg", "p/a.jpg", "/p/\xff.jpg"})
         EXPECT_EQ(joinPath(folderOf(path), fileNameOf(path)), path) << path;
 }
@@ -70,13 +75,15 @@ struct ExtensionCase {
     bool isJpeg;
 };
 
-void PrintTo(const ExtensionCase& c, std::ostream* out) {
+void PrintTo(const ExtensionCase& c, std::ostream* out)
+{
     *out << '"' << c.name << '"';
 }
 
 class JpegExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(JpegExtension, IsRecognised) {
+TEST_P(JpegExtension, IsRecognised)
+{
     EXPECT_EQ(hasJpegExtension(GetParam().name), GetParam().isJpeg);
 }
 

@@ -13,7 +13,8 @@
 namespace orvanta {
 namespace {
 
-TEST(ProgramFile, IsTheRunningTestProgram) {
+TEST(ProgramFile, IsTheRunningTestProgram)
+{
     const Path file = programFile();
 
     EXPECT_EQ(fileNameOf(file), "test_browse");
@@ -25,7 +26,8 @@ TEST(ProgramFile, IsTheRunningTestProgram) {
     EXPECT_TRUE(S_ISREG(status.st_mode));
 }
 
-TEST(ProgramFile, FolderHoldsTheProgram) {
+TEST(ProgramFile, FolderHoldsTheProgram)
+{
     const Path folder = programFolder();
 
     EXPECT_EQ(folder, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());

@@ -16,14 +16,16 @@ struct FitCase {
     int height;
 };
 
-std::ostream& operator<<(std::ostream& out, const FitCase& c) {
+std::ostream& operator<<(std::ostream& out, const FitCase& c)
+{
     return out << c.pictureWidth << "x" << c.pictureHeight << " in " << c.boxWidth << "x"
                << c.boxHeight;
 }
 
 class FitRuleTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitRuleTest, GivesTheShownSize) {
+TEST_P(FitRuleTest, GivesTheShownSize)
+{
     const FitCase& c = GetParam();
     const FitSize size = fitRule(c.boxWidth, c.boxHeight, c.pictureWidth, c.pictureHeight);
     EXPECT_EQ(size.width, c.width);

@@ -10,9 +10,9 @@
 
 #include <jerror.h>
 
-#include "support/JpegEdits.h"
 #include "PictureTestSupport.h"
 #include "report/JpegPicture.h"
+#include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 
 namespace orvanta {
@@ -23,13 +23,15 @@ using test::failureOf;
 using test::jpegError;
 using test::JpegSpec;
 
-long peakResidentKilobytes() {
+long peakResidentKilobytes()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailOnceAtDecoding) {
+TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailOnceAtDecoding)
+{
     JpegPicture picture{Bytes{}};
     EXPECT_EQ(picture.width(), 0);
     EXPECT_EQ(picture.height(), 0);
@@ -38,7 +40,8 @@ TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailOnceAtDecoding) {
     EXPECT_EQ(picture.width(), 0);
 }
 
-TEST(JpegPictureFailure, TextIsRefusedAtLoad) {
+TEST(JpegPictureFailure, TextIsRefusedAtLoad)
+{
     const std::string text = "Camera make : Canon\n";
     EXPECT_EQ(failureOf([&] { JpegPicture(Bytes(text.begin(), text.end())); }),
               jpegError(JERR_NO_SOI));
@@ -46,7 +49,8 @@ TEST(JpegPictureFailure, TextIsRefusedAtLoad) {
 
 // A damaged table only matters once the scan is decoded: the load, which reads the header
 // alone, accepts it, and the error comes at the first decoding and only there.
-TEST(JpegPictureFailure, ErrorInTheScanSetUpComesAtTheFirstDecodingOnly) {
+TEST(JpegPictureFailure, ErrorInTheScanSetUpComesAtTheFirstDecodingOnly)
+{
     Bytes bytes = test::jpegBytes(JpegSpec{.width = 30, .height = 20});
     const test::JpegSegment dcTable = test::firstSegment(bytes, 0xC4);
     // FF C4, length (2), class and id (1), 16 counts, then the symbols; a DC symbol is a bit
@@ -70,7 +74,8 @@ TEST(JpegPictureFailure, ErrorInTheScanSetUpComesAtTheFirstDecodingOnly) {
     EXPECT_EQ(test::largestDistance(canvas, canvas.rect(), Qt::white), 0);
 }
 
-TEST(JpegPictureFailure, FirstDrawingThrowsTheDecodingError) {
+TEST(JpegPictureFailure, FirstDrawingThrowsTheDecodingError)
+{
     JpegPicture picture{Bytes{}};
     QImage canvas(10, 10, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -85,7 +90,8 @@ TEST(JpegPictureFailure, FirstDrawingThrowsTheDecodingError) {
 class TruncatedJpegTest : public ::testing::TestWithParam<bool> {};
 
 // Running out of data is only a warning: libjpeg fills in the rest and the picture shows.
-TEST_P(TruncatedJpegTest, DecodesWhatIsThere) {
+TEST_P(TruncatedJpegTest, DecodesWhatIsThere)
+{
     const JpegSpec written{
         .width = 64, .height = 64, .colour = QColor(10, 200, 60), .progressive = GetParam()};
     Bytes bytes = test::jpegBytes(written);
@@ -114,13 +120,15 @@ struct SizeCase {
     bool refused;
 };
 
-std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
+std::ostream& operator<<(std::ostream& out, const SizeCase& c)
+{
     return out << c.width << "x" << c.height;
 }
 
 class ClaimedSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(ClaimedSizeTest, RefusesMoreThanTheLimitAtLoad) {
+TEST_P(ClaimedSizeTest, RefusesMoreThanTheLimitAtLoad)
+{
     const SizeCase& c = GetParam();
     const Bytes bytes = test::withFrameSize(test::jpegBytes(), c.width, c.height);
     const long peakBefore = peakResidentKilobytes();
@@ -148,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClaimedSizeTest,
 class ScanLimitTest : public ::testing::TestWithParam<bool> {};
 
 // A progressive file may repeat scans without end, each one a full pass over the coefficients.
-TEST_P(ScanLimitTest, DecodesAThousandScansAndRefusesMore) {
+TEST_P(ScanLimitTest, DecodesAThousandScansAndRefusesMore)
+{
     const Bytes progressive = test::jpegBytes(
         JpegSpec{.width = 16, .height = 16, .progressive = true, .arithmetic = GetParam()});
 

@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "support/JpegEdits.h"
 #include "PictureTestSupport.h"
 #include "report/JpegPicture.h"
+#include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 
 namespace orvanta {
@@ -24,11 +24,13 @@ struct DecodeCase {
     JpegSpec written;
 };
 
-std::ostream& operator<<(std::ostream& out, const DecodeCase& c) {
+std::ostream& operator<<(std::ostream& out, const DecodeCase& c)
+{
     return out << c.name;
 }
 
-QColor expectedColour(const JpegSpec& written) {
+QColor expectedColour(const JpegSpec& written)
+{
     if (!written.greyscale)
         return written.colour;
     const int grey = qGray(written.colour.rgb());
@@ -37,14 +39,16 @@ QColor expectedColour(const JpegSpec& written) {
 
 class JpegDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(JpegDecodeTest, KnowsTheSizeFromTheHeaderBeforeDecoding) {
+TEST_P(JpegDecodeTest, KnowsTheSizeFromTheHeaderBeforeDecoding)
+{
     const JpegSpec& written = GetParam().written;
     const JpegPicture picture(test::jpegBytes(written));
     EXPECT_EQ(picture.width(), written.width);
     EXPECT_EQ(picture.height(), written.height);
 }
 
-TEST_P(JpegDecodeTest, DecodesTheColourAtFullSize) {
+TEST_P(JpegDecodeTest, DecodesTheColourAtFullSize)
+{
     const JpegSpec& written = GetParam().written;
     JpegPicture picture(test::jpegBytes(written));
     const QImage& image = picture.decoded();
@@ -83,13 +87,15 @@ struct CmykCase {
     QColor colour;
 };
 
-std::ostream& operator<<(std::ostream& out, const CmykCase& c) {
+std::ostream& operator<<(std::ostream& out, const CmykCase& c)
+{
     return out << c.name;
 }
 
 class CmykDecodeTest : public ::testing::TestWithParam<CmykCase> {};
 
-TEST_P(CmykDecodeTest, WritesAnAdobeMarkerForItsColourSpace) {
+TEST_P(CmykDecodeTest, WritesAnAdobeMarkerForItsColourSpace)
+{
     // libjpeg marks CMYK files with Adobe's APP14, whose transform byte says whether the
     // channels were converted to YCCK, and stores the channels exactly as it is given them.
     const CmykCase& c = GetParam();
@@ -101,7 +107,8 @@ TEST_P(CmykDecodeTest, WritesAnAdobeMarkerForItsColourSpace) {
     EXPECT_EQ(bytes[adobe.offset + 15], c.jpegSpace == JCS_YCCK ? 2 : 0);
 }
 
-TEST_P(CmykDecodeTest, DecodesToTheRgbColour) {
+TEST_P(CmykDecodeTest, DecodesToTheRgbColour)
+{
     const CmykCase& c = GetParam();
     JpegPicture picture(test::cmykJpegBytes(24, 16, c.stored, c.jpegSpace));
     const QImage& image = picture.decoded();
@@ -128,13 +135,15 @@ struct DrawCase {
     QRect target;
 };
 
-std::ostream& operator<<(std::ostream& out, const DrawCase& c) {
+std::ostream& operator<<(std::ostream& out, const DrawCase& c)
+{
     return out << c.name;
 }
 
 class JpegDrawTest : public ::testing::TestWithParam<DrawCase> {};
 
-TEST_P(JpegDrawTest, FillsTheTargetAndNothingElse) {
+TEST_P(JpegDrawTest, FillsTheTargetAndNothingElse)
+{
     const DrawCase& c = GetParam();
     JpegPicture picture(test::jpegBytes(c.written));
     QImage canvas(100, 80, QImage::Format_RGB32);

@@ -23,13 +23,15 @@ struct ExtensionCase {
     std::string extension;
 };
 
-std::ostream& operator<<(std::ostream& out, const ExtensionCase& c) {
+std::ostream& operator<<(std::ostream& out, const ExtensionCase& c)
+{
     return out << '"' << c.path << '"';
 }
 
 class PictureExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(PictureExtensionTest, IsTheTextAfterTheLastDotOfTheName) {
+TEST_P(PictureExtensionTest, IsTheTextAfterTheLastDotOfTheName)
+{
     EXPECT_EQ(pictureExtension(GetParam().path), GetParam().extension);
 }
 
@@ -47,13 +49,15 @@ struct LoadCase {
     int height;
 };
 
-std::ostream& operator<<(std::ostream& out, const LoadCase& c) {
+std::ostream& operator<<(std::ostream& out, const LoadCase& c)
+{
     return out << c.name;
 }
 
 class LoadPictureFileTest : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(LoadPictureFileTest, LoadsAJpegByItsExtensionInAnyCase) {
+TEST_P(LoadPictureFileTest, LoadsAJpegByItsExtensionInAnyCase)
+{
     const LoadCase& c = GetParam();
     const test::ScratchFolder scratch;
     const JpegSpec written{.width = c.width, .height = c.height, .colour = QColor(250, 120, 0)};
@@ -82,11 +86,13 @@ struct LoadFailureCase {
     std::string failure; // "{path}" stands for the path
 };
 
-std::ostream& operator<<(std::ostream& out, const LoadFailureCase& c) {
+std::ostream& operator<<(std::ostream& out, const LoadFailureCase& c)
+{
     return out << '"' << c.name << '"';
 }
 
-std::string preparedPath(const test::ScratchFolder& scratch, const LoadFailureCase& c) {
+std::string preparedPath(const test::ScratchFolder& scratch, const LoadFailureCase& c)
+{
     if (c.name.empty() || c.name.front() == '/')
         return c.name;
     const std::string path = scratch.file(c.name);
@@ -106,7 +112,8 @@ std::string preparedPath(const test::ScratchFolder& scratch, const LoadFailureCa
     return path;
 }
 
-std::string withPath(std::string message, const std::string& path) {
+std::string withPath(std::string message, const std::string& path)
+{
     if (const auto at = message.find("{path}"); at != std::string::npos)
         message.replace(at, 6, path);
     return message;
@@ -114,7 +121,8 @@ std::string withPath(std::string message, const std::string& path) {
 
 class LoadPictureFailureTest : public ::testing::TestWithParam<LoadFailureCase> {};
 
-TEST_P(LoadPictureFailureTest, NamesWhatWentWrong) {
+TEST_P(LoadPictureFailureTest, NamesWhatWentWrong)
+{
     const test::ScratchFolder scratch;
     const std::string path = preparedPath(scratch, GetParam());
     EXPECT_EQ(failureOf([&] { loadPictureFile(path); }), withPath(GetParam().failure, path));
@@ -138,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         // and then the picture's own failures pass through
         LoadFailureCase{"text.jpg", Content::Text, test::jpegError(JERR_NO_SOI)}));
 
-TEST(LoadPictureFile, EmptyFileLoadsAndFailsWhenDecoded) {
+TEST(LoadPictureFile, EmptyFileLoadsAndFailsWhenDecoded)
+{
     const test::ScratchFolder scratch;
     const std::string path = scratch.file("empty.jpg");
     test::writeFile(path, std::string());

@@ -12,19 +12,21 @@
 
 namespace orvanta::test {
 
-
-inline std::string jpegError(int code) {
+inline std::string jpegError(int code)
+{
     return "JPEG error #" + std::to_string(code);
 }
 
 /** How far a pixel is from a colour: the largest difference of the three channels. */
-inline int colourDistance(QRgb pixel, const QColor& colour) {
+inline int colourDistance(QRgb pixel, const QColor& colour)
+{
     return std::max({std::abs(qRed(pixel) - colour.red()), std::abs(qGreen(pixel) - colour.green()),
                      std::abs(qBlue(pixel) - colour.blue())});
 }
 
 /** The largest colourDistance over the pixels of image inside rect. */
-inline int largestDistance(const QImage& image, const QRect& rect, const QColor& colour) {
+inline int largestDistance(const QImage& image, const QRect& rect, const QColor& colour)
+{
     int largest = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x)

@@ -12,11 +12,13 @@ namespace {
 
 // Every pixel a colour of its own, so that a sampled pixel names its source position and any
 // blending of neighbours shows as a colour that is in no source position.
-QRgb positionColour(int x, int y) {
+QRgb positionColour(int x, int y)
+{
     return qRgb(x * 7 % 256, y * 11 % 256, (x + y) % 256);
 }
 
-QImage positionPicture(int width, int height, QImage::Format format) {
+QImage positionPicture(int width, int height, QImage::Format format)
+{
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
@@ -31,13 +33,15 @@ struct LineCase {
     std::vector<int> sourcePositions; // for each target position
 };
 
-std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+std::ostream& operator<<(std::ostream& out, const LineCase& c)
+{
     return out << c.sourceSide << " to " << c.targetSide;
 }
 
 class DroppingLineTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(DroppingLineTest, PicksTheColumnsOfARow) {
+TEST_P(DroppingLineTest, PicksTheColumnsOfARow)
+{
     const LineCase& c = GetParam();
     const QImage source = positionPicture(c.sourceSide, 1, QImage::Format_RGB888);
     const QImage sampled = sampleByDropping(source, QSize(c.targetSide, 1));
@@ -46,7 +50,8 @@ TEST_P(DroppingLineTest, PicksTheColumnsOfARow) {
         EXPECT_EQ(sampled.pixel(x, 0), positionColour(c.sourcePositions[x], 0)) << "column " << x;
 }
 
-TEST_P(DroppingLineTest, PicksTheRowsOfAColumn) {
+TEST_P(DroppingLineTest, PicksTheRowsOfAColumn)
+{
     const LineCase& c = GetParam();
     const QImage source = positionPicture(1, c.sourceSide, QImage::Format_RGB888);
     const QImage sampled = sampleByDropping(source, QSize(1, c.targetSide));
@@ -67,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, DroppingLineTest,
 // format a picture comes in.
 class DroppingFormatTest : public ::testing::TestWithParam<QImage::Format> {};
 
-TEST_P(DroppingFormatTest, TakesEachPixelFromItsRowAndColumn) {
+TEST_P(DroppingFormatTest, TakesEachPixelFromItsRowAndColumn)
+{
     const QImage source = positionPicture(13, 11, GetParam());
     const QSize target(5, 17);
     const QImage sampled = sampleByDropping(source, target);
@@ -85,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DroppingFormatTest,
                          ::testing::Values(QImage::Format_RGB888, QImage::Format_Grayscale8,
                                            QImage::Format_RGB32, QImage::Format_Indexed8));
 
-TEST(SampleByDropping, SamplesPicturesOfLessThanAByteAPixel) {
+TEST(SampleByDropping, SamplesPicturesOfLessThanAByteAPixel)
+{
     QImage source(9, 2, QImage::Format_Mono);
     source.fill(0);
     for (int x = 0; x < 9; x += 3)
@@ -100,7 +107,8 @@ TEST(SampleByDropping, SamplesPicturesOfLessThanAByteAPixel) {
     }
 }
 
-TEST(SampleByDropping, StripesStayUnblended) {
+TEST(SampleByDropping, StripesStayUnblended)
+{
     // Four stripes of a 40 pixel wide picture shrunk to 8: two pixels from each stripe.
     const QRgb stripes[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
     QImage source(40, 3, QImage::Format_RGB888);
@@ -115,7 +123,8 @@ TEST(SampleByDropping, StripesStayUnblended) {
     }
 }
 
-TEST(SampleByDropping, ExtremeShapesKeepTheirSides) {
+TEST(SampleByDropping, ExtremeShapesKeepTheirSides)
+{
     const QImage wide = positionPicture(4000, 1, QImage::Format_RGB888);
     const QImage fromWide = sampleByDropping(wide, QSize(3, 5));
     for (int y = 0; y < 5; ++y) {
@@ -131,7 +140,8 @@ TEST(SampleByDropping, ExtremeShapesKeepTheirSides) {
     }
 }
 
-TEST(SampleByDropping, NothingToDrawGivesANullImage) {
+TEST(SampleByDropping, NothingToDrawGivesANullImage)
+{
     const QImage picture = positionPicture(4, 4, QImage::Format_RGB888);
     EXPECT_TRUE(sampleByDropping(QImage(), QSize(4, 4)).isNull());
     EXPECT_TRUE(sampleByDropping(picture, QSize(0, 4)).isNull());

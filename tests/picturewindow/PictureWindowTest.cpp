@@ -35,10 +35,7 @@ protected:
         ASSERT_EQ(form1.currentFile(), file);
     }
 
-    void doubleClickPreview()
-    {
-        QTest::mouseDClick(form1.Image1, Qt::LeftButton);
-    }
+    void doubleClickPreview() { QTest::mouseDClick(form1.Image1, Qt::LeftButton); }
 
     QString caption(const std::string& file) const
     {

@@ -22,7 +22,8 @@ class OutputFile {
 public:
     explicit OutputFile(std::string path)
         : path_(std::move(path))
-        , fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+        , fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600))
+    {
         EXPECT_GE(fd_, 0);
     }
     ~OutputFile() { ::close(fd_); }
@@ -36,11 +37,13 @@ private:
     int fd_;
 };
 
-bool waitFinished(ChildProcess& child) {
+bool waitFinished(ChildProcess& child)
+{
     return test::waitUntil([&] { return child.finished(); });
 }
 
-TEST(ChildProcessTest, FinishedOnlyOnceTheProgramHasEnded) {
+TEST(ChildProcessTest, FinishedOnlyOnceTheProgramHasEnded)
+{
     const test::ScratchFolder scratch;
     const std::string go = scratch.file("go");
     const auto program = test::writeScript(
@@ -61,13 +64,15 @@ struct UnstartableCase {
     const char* program;
 };
 
-void PrintTo(const UnstartableCase& c, std::ostream* os) {
+void PrintTo(const UnstartableCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class UnstartableProgramTest : public ::testing::TestWithParam<UnstartableCase> {};
 
-TEST_P(UnstartableProgramTest, IsNotStartedAndFinished) {
+TEST_P(UnstartableProgramTest, IsNotStartedAndFinished)
+{
     const test::ScratchFolder scratch;
     test::writeFile(scratch.file("plain"), "#!/bin/sh\necho hi\n");
     ASSERT_EQ(::chmod(scratch.file("plain").c_str(), 0644), 0);
@@ -93,13 +98,15 @@ struct StopCase {
     bool byDestructor;
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) {
+void PrintTo(const StopCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(StopTest, LeavesNoProcessOfTheGroup) {
+TEST_P(StopTest, LeavesNoProcessOfTheGroup)
+{
     const test::ScratchFolder scratch;
     const std::string sleeperFile = scratch.file("sleeper");
     const auto program = test::writeScript(
@@ -135,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"DestructorIgnoringTerm", "trap '' TERM", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChildProcessTest, FinishedKillsWhatTheProgramLeftRunning) {
+TEST(ChildProcessTest, FinishedKillsWhatTheProgramLeftRunning)
+{
     const test::ScratchFolder scratch;
     const std::string sleeperFile = scratch.file("sleeper");
     const auto program =
@@ -153,12 +161,14 @@ struct ArgumentCase {
     std::vector<std::string> args;
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) {
+void PrintTo(const ArgumentCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 /** "$#" on one line, then every argument followed by a NUL byte. */
-std::string expectedEcho(const std::vector<std::string>& args) {
+std::string expectedEcho(const std::vector<std::string>& args)
+{
     std::string text = std::to_string(args.size()) + "\n";
     for (const auto& arg : args)
         text += arg + '\0';
@@ -167,7 +177,8 @@ std::string expectedEcho(const std::vector<std::string>& args) {
 
 class ArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(ArgumentTest, ChildGetsExactlyTheBytes) {
+TEST_P(ArgumentTest, ChildGetsExactlyTheBytes)
+{
     const test::ScratchFolder scratch;
     const auto program =
         test::writeScript(scratch.file("echo args"),
@@ -205,13 +216,15 @@ struct StreamCase {
     const char* stdoutBytes;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* os) {
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class StreamTest : public ::testing::TestWithParam<StreamCase> {};
 
-TEST_P(StreamTest, OnlyStandardOutputLandsInTheFile) {
+TEST_P(StreamTest, OnlyStandardOutputLandsInTheFile)
+{
     const test::ScratchFolder scratch;
     const auto program = test::writeScript(scratch.file("tool"), GetParam().script);
     OutputFile out(scratch.file("out"));

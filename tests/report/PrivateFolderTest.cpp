@@ -16,19 +16,22 @@
 namespace orvanta {
 namespace {
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
 
 /** The folder's parent and whether its name is "orvanta-" and six more characters. */
-void expectMadeUnder(const std::string& folder, const std::string& base) {
+void expectMadeUnder(const std::string& folder, const std::string& base)
+{
     const std::string prefix = base + "/orvanta-";
     ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
     EXPECT_EQ(folder.size(), prefix.size() + 6) << folder;
 }
 
-TEST(PrivateFolderTest, OnlyThisUserCanEnterIt) {
+TEST(PrivateFolderTest, OnlyThisUserCanEnterIt)
+{
     const test::ScratchFolder scratch;
     const PrivateFolder folder(std::vector<Path>{scratch.path()});
     expectMadeUnder(folder.path(), scratch.path());
@@ -39,14 +42,16 @@ TEST(PrivateFolderTest, OnlyThisUserCanEnterIt) {
     EXPECT_EQ(status.st_uid, ::geteuid());
 }
 
-TEST(PrivateFolderTest, TwoFoldersAreDistinct) {
+TEST(PrivateFolderTest, TwoFoldersAreDistinct)
+{
     const test::ScratchFolder scratch;
     const PrivateFolder first(std::vector<Path>{scratch.path()});
     const PrivateFolder second(std::vector<Path>{scratch.path()});
     EXPECT_NE(first.path(), second.path());
 }
 
-TEST(PrivateFolderTest, RemovedWithItsContents) {
+TEST(PrivateFolderTest, RemovedWithItsContents)
+{
     const test::ScratchFolder scratch;
     std::string path;
     {
@@ -68,12 +73,14 @@ struct CandidateCase {
     const char* chosen;
 };
 
-void PrintTo(const CandidateCase& c, std::ostream* os) {
+void PrintTo(const CandidateCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 /** "@" in a candidate stands for the scratch folder. */
-std::string expand(std::string text, const std::string& scratch) {
+std::string expand(std::string text, const std::string& scratch)
+{
     if (const auto at = text.find('@'); at != std::string::npos)
         text.replace(at, 1, scratch);
     return text;
@@ -81,7 +88,8 @@ std::string expand(std::string text, const std::string& scratch) {
 
 class CandidateTest : public ::testing::TestWithParam<CandidateCase> {};
 
-TEST_P(CandidateTest, UsesTheFirstThatWorks) {
+TEST_P(CandidateTest, UsesTheFirstThatWorks)
+{
     const test::ScratchFolder scratch;
     ASSERT_EQ(::mkdir(scratch.file("a").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(scratch.file("b").c_str(), 0755), 0);
@@ -102,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CandidateCase{"SeveralSkipped", {"@/missing", "@/file", "", "@/b"}, "@/b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrivateFolderTest, ThrowsWhenNoCandidateWorks) {
+TEST(PrivateFolderTest, ThrowsWhenNoCandidateWorks)
+{
     const test::ScratchFolder scratch;
     test::writeFile(scratch.file("file"), "");
     const std::vector<Path> candidates{scratch.file("missing"), scratch.file("missing/deeper"),
@@ -120,13 +129,15 @@ struct EnvironmentCase {
     const char* chosen;
 };
 
-void PrintTo(const EnvironmentCase& c, std::ostream* os) {
+void PrintTo(const EnvironmentCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class DefaultCandidateTest : public ::testing::TestWithParam<EnvironmentCase> {};
 
-TEST_P(DefaultCandidateTest, TriesRuntimeDirThenTmpDirThenTmp) {
+TEST_P(DefaultCandidateTest, TriesRuntimeDirThenTmpDirThenTmp)
+{
     const test::ScratchFolder scratch;
     ASSERT_EQ(::mkdir(scratch.file("runtime").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(scratch.file("tmp").c_str(), 0755), 0);

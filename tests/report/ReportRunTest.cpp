@@ -19,17 +19,20 @@ namespace {
 
 const std::string kJhead = "/usr/bin/jhead";
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-bool waitReady(ReportRun& run) {
+bool waitReady(ReportRun& run)
+{
     return test::waitUntil([&] { return run.reportReady(); });
 }
 
 /** The line of the report that starts with `label`; empty when there is none. */
-std::string lineStartingWith(const std::string& report, const std::string& label) {
+std::string lineStartingWith(const std::string& report, const std::string& label)
+{
     for (std::size_t start = 0; start < report.size();) {
         const auto end = report.find('\n', start);
         const std::string line = report.substr(start, end - start);
@@ -42,7 +45,8 @@ std::string lineStartingWith(const std::string& report, const std::string& label
     return {};
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
+bool endsWith(const std::string& text, const std::string& tail)
+{
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -53,7 +57,8 @@ protected:
     test::ScratchFolder scratch_;
     PrivateFolder reports_{std::vector<Path>{scratch_.path()}};
 
-    std::string fakeTool(const std::string& body) {
+    std::string fakeTool(const std::string& body)
+    {
         return test::writeScript(scratch_.file("tool-" + std::to_string(++tools_)), body);
     }
 
@@ -68,13 +73,15 @@ struct JpegCase {
     int height;
 };
 
-void PrintTo(const JpegCase& c, std::ostream* os) {
+void PrintTo(const JpegCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class RealJheadTest : public ReportRunTest, public ::testing::WithParamInterface<JpegCase> {};
 
-TEST_P(RealJheadTest, ReportNamesTheFileAndItsResolution) {
+TEST_P(RealJheadTest, ReportNamesTheFileAndItsResolution)
+{
     if (::access(kJhead.c_str(), X_OK) != 0)
         GTEST_SKIP() << "jhead is not installed at " << kJhead;
     const JpegCase& c = GetParam();
@@ -100,14 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealJheadTest,
                                            JpegCase{"NonUtf8", "caf\xe9-\xff.jpg", 16, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReportRunTest, ToolThatCannotStartGivesAnEmptyReadyReport) {
+TEST_F(ReportRunTest, ToolThatCannotStartGivesAnEmptyReadyReport)
+{
     ReportRun run(scratch_.file("missing-tool"), scratch_.file("photo.jpg"), reports_.path());
     EXPECT_TRUE(run.reportReady());
     EXPECT_TRUE(exists(run.reportPath()));
     EXPECT_EQ(run.readReport(), "");
 }
 
-TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber) {
+TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber)
+{
     const auto tool = fakeTool("echo hello");
     ReportRun run(tool, "x", reports_.path());
     const std::string prefix = reports_.path() + "/report-";
@@ -125,7 +134,8 @@ TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber) {
     EXPECT_EQ(run.readReport(), "hello\n");
 }
 
-TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument) {
+TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument)
+{
     const auto tool = fakeTool("printf '%s\\n' \"$#\"\nprintf '%s' \"$1\"");
     const std::string file = "-v $(touch " + scratch_.file("pwned") + ") 'a\"\nb \xff.jpg";
     ReportRun run(tool, file, reports_.path());
@@ -134,7 +144,8 @@ TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument) {
     EXPECT_FALSE(exists(scratch_.file("pwned")));
 }
 
-TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports) {
+TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports)
+{
     const auto tool = fakeTool("printf 'report for %s\\n' \"$1\"");
     ReportRun first(tool, "one.jpg", reports_.path());
     ReportRun second(tool, "two.jpg", reports_.path());
@@ -145,7 +156,8 @@ TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports) {
     EXPECT_EQ(second.readReport(), "report for two.jpg\n");
 }
 
-TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind) {
+TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind)
+{
     const std::string pidFile = scratch_.file("pid");
     const auto tool = fakeTool("echo partial\necho $$ > '" + pidFile + ".tmp'\nmv '" + pidFile +
                                ".tmp' '" + pidFile + "'\nsleep 1000");
@@ -164,7 +176,8 @@ TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind) {
     EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
 }
 
-TEST_F(ReportRunTest, ReportReplacedByAFolderIsNeverReady) {
+TEST_F(ReportRunTest, ReportReplacedByAFolderIsNeverReady)
+{
     const std::string pidFile = scratch_.file("pid");
     const auto tool = fakeTool("r=$(readlink /proc/$$/fd/1)\nrm \"$r\"\nmkdir \"$r\"\necho $$ > '" +
                                pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '" + pidFile + "'");
@@ -185,13 +198,15 @@ struct SizeCase {
     bool fits;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) {
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class ReportSizeTest : public ReportRunTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused) {
+TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused)
+{
     ReportRun run(fakeTool(GetParam().script), "photo.jpg", reports_.path());
     ASSERT_TRUE(waitReady(run));
     if (GetParam().fits) {
@@ -217,22 +232,23 @@ struct ReplacedCase {
     const char* script;
 };
 
-void PrintTo(const ReplacedCase& c, std::ostream* os) {
+void PrintTo(const ReplacedCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class ReplacedReportTest : public ReportRunTest,
                            public ::testing::WithParamInterface<ReplacedCase> {};
 
-TEST_P(ReplacedReportTest, IsNotOpened) {
+TEST_P(ReplacedReportTest, IsNotOpened)
+{
     test::writeFile(scratch_.file("secret"), "secret\n");
     std::string script = GetParam().script;
     if (const auto at = script.find('@'); at != std::string::npos)
         script.replace(at, 1, scratch_.path());
     ReportRun run(fakeTool("r=$(readlink /proc/$$/fd/1)\n" + script), "photo.jpg", reports_.path());
     ASSERT_TRUE(waitReady(run));
-    EXPECT_EQ(test::failureOf([&] { run.readReport(); }),
-              "Cannot open file " + run.reportPath());
+    EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Cannot open file " + run.reportPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,18 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplacedCase{"NamedPipe", "rm \"$r\"\nmkfifo \"$r\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReportRunTest, RemoveReportDeletesIt) {
+TEST_F(ReportRunTest, RemoveReportDeletesIt)
+{
     ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
     ASSERT_TRUE(waitReady(run));
     run.removeReport();
     EXPECT_FALSE(exists(run.reportPath()));
     EXPECT_FALSE(run.reportReady());
-    EXPECT_EQ(test::failureOf([&] { run.readReport(); }),
-              "Cannot open file " + run.reportPath());
+    EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Cannot open file " + run.reportPath());
     run.removeReport();
 }
 
-TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind) {
+TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind)
+{
     std::string reportPath;
     {
         ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
@@ -266,7 +283,8 @@ TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind) {
     EXPECT_FALSE(exists(reportPath));
 }
 
-TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten) {
+TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
+{
     ReportRun run(fakeTool("echo partial\nexec sleep 1000"), "photo.jpg", reports_.path());
     ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(run.reportPath()) == "partial\n"; }));
     EXPECT_FALSE(run.reportReady());
@@ -275,7 +293,8 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten) {
     EXPECT_EQ(run.readReport(), "partial\n");
 }
 
-TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade) {
+TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade)
+{
     const std::string folder = scratch_.file("missing");
     const std::string message =
         test::failureOf([&] { ReportRun run(fakeTool("echo hi"), "photo.jpg", folder); });

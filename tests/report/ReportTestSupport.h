@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 
 /** Polls `condition` until it holds or `timeout` passes; true when it held. */
 inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = 10s) {
+                      std::chrono::milliseconds timeout = 10s)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -33,9 +34,9 @@ inline bool waitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-
 /** A file's bytes; empty when it cannot be read. */
-inline std::string fileBytes(const std::string& path) {
+inline std::string fileBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -46,7 +47,8 @@ struct ProcessState {
     pid_t group = 0;
 };
 
-inline std::optional<ProcessState> processState(pid_t pid) {
+inline std::optional<ProcessState> processState(pid_t pid)
+{
     const std::string stat = fileBytes("/proc/" + std::to_string(pid) + "/stat");
     // The command name may hold blanks and parentheses; the fields follow the last ')'.
     const auto close = stat.rfind(')');
@@ -61,17 +63,20 @@ inline std::optional<ProcessState> processState(pid_t pid) {
     return result;
 }
 
-inline bool isRunning(const std::optional<ProcessState>& state) {
+inline bool isRunning(const std::optional<ProcessState>& state)
+{
     return state && state->state != 'Z' && state->state != 'X';
 }
 
 /** True when the process no longer runs: gone, or a zombie nobody has reaped yet. */
-inline bool processEnded(pid_t pid) {
+inline bool processEnded(pid_t pid)
+{
     return !isRunning(processState(pid));
 }
 
 /** Processes of the group that still run (zombies left to init do not count). */
-inline std::vector<pid_t> liveGroupMembers(pid_t group) {
+inline std::vector<pid_t> liveGroupMembers(pid_t group)
+{
     std::vector<pid_t> members;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
@@ -92,7 +97,8 @@ inline std::vector<pid_t> liveGroupMembers(pid_t group) {
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::optional<std::string>& value)
-        : name_(name) {
+        : name_(name)
+    {
         if (const char* old = std::getenv(name))
             old_ = old;
         apply(value);
@@ -102,7 +108,8 @@ public:
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
-    void apply(const std::optional<std::string>& value) {
+    void apply(const std::optional<std::string>& value)
+    {
         if (value)
             ::setenv(name_, value->c_str(), 1);
         else

@@ -18,13 +18,15 @@ struct TextCase {
     const char16_t* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) {
+void PrintTo(const TextCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class ReportTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ReportTextTest, BecomesTheTextBoxText) {
+TEST_P(ReportTextTest, BecomesTheTextBoxText)
+{
     const TextCase& c = GetParam();
     EXPECT_EQ(reportText(c.bytes), QString::fromUtf16(c.text));
 }

@@ -16,7 +16,8 @@ namespace orvanta {
 namespace {
 
 /** "@" in a case stands for the scratch folder. */
-std::string expand(std::string text, const std::string& scratch) {
+std::string expand(std::string text, const std::string& scratch)
+{
     for (auto at = text.find('@'); at != std::string::npos;
          at = text.find('@', at + scratch.size()))
         text.replace(at, 1, scratch);
@@ -27,7 +28,8 @@ std::string expand(std::string text, const std::string& scratch) {
     dir/ a folder of that name, empty/ nothing. */
 class ToolFolders {
 public:
-    ToolFolders() {
+    ToolFolders()
+    {
         for (const char* folder : {"own", "a", "b", "cwd", "noexec", "dir", "empty"})
             EXPECT_EQ(::mkdir(scratch_.file(folder).c_str(), 0755), 0);
         for (const char* folder : {"own", "a", "b", "cwd"})
@@ -45,7 +47,8 @@ private:
 /** Runs a test from inside another folder, because an empty search path element means ".". */
 class ScopedWorkingFolder {
 public:
-    explicit ScopedWorkingFolder(const std::string& folder) {
+    explicit ScopedWorkingFolder(const std::string& folder)
+    {
         char old[4096];
         EXPECT_NE(::getcwd(old, sizeof old), nullptr);
         old_ = old;
@@ -66,13 +69,15 @@ struct LookupCase {
     const char* found;
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) {
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class FindToolTest : public ::testing::TestWithParam<LookupCase> {};
 
-TEST_P(FindToolTest, FindsTheExpectedCandidate) {
+TEST_P(FindToolTest, FindsTheExpectedCandidate)
+{
     const ToolFolders folders;
     const ScopedWorkingFolder inCwd(folders.path() + "/cwd");
     const LookupCase& c = GetParam();
@@ -108,14 +113,16 @@ struct JheadCase {
     const char* found;
 };
 
-void PrintTo(const JheadCase& c, std::ostream* os) {
+void PrintTo(const JheadCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class FindJheadTest : public ::testing::TestWithParam<JheadCase> {};
 
 // The test program's own folder (the build folder) holds no jhead, so $PATH decides.
-TEST_P(FindJheadTest, SearchesThePath) {
+TEST_P(FindJheadTest, SearchesThePath)
+{
     if (::access("/usr/bin/jhead", X_OK) != 0)
         GTEST_SKIP() << "jhead is not installed at /usr/bin/jhead";
     const test::ScratchFolder scratch;

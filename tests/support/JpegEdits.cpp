@@ -12,12 +12,14 @@ namespace {
 constexpr unsigned char kStartOfScan = 0xDA;
 constexpr unsigned char kEndOfImage = 0xD9;
 
-bool isRestartMarker(unsigned char marker) {
+bool isRestartMarker(unsigned char marker)
+{
     return marker >= 0xD0 && marker <= 0xD7;
 }
 
 // Coded data ends at the first 0xFF that is neither a stuffed zero nor a restart marker.
-std::size_t endOfCodedData(const Bytes& bytes, std::size_t from) {
+std::size_t endOfCodedData(const Bytes& bytes, std::size_t from)
+{
     for (std::size_t i = from; i + 1 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] != 0x00 && !isRestartMarker(bytes[i + 1]))
             return i;
@@ -27,7 +29,8 @@ std::size_t endOfCodedData(const Bytes& bytes, std::size_t from) {
 
 } // namespace
 
-std::vector<JpegSegment> jpegSegments(const Bytes& bytes) {
+std::vector<JpegSegment> jpegSegments(const Bytes& bytes)
+{
     std::vector<JpegSegment> segments;
     EXPECT_TRUE(bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) << "no SOI";
     std::size_t at = 2;
@@ -49,11 +52,13 @@ std::vector<JpegSegment> jpegSegments(const Bytes& bytes) {
     return segments;
 }
 
-std::size_t codedDataStart(const Bytes& bytes, const JpegSegment& scan) {
+std::size_t codedDataStart(const Bytes& bytes, const JpegSegment& scan)
+{
     return scan.offset + 2 + (std::size_t{bytes[scan.offset + 2]} << 8 | bytes[scan.offset + 3]);
 }
 
-JpegSegment firstSegment(const Bytes& bytes, unsigned char marker) {
+JpegSegment firstSegment(const Bytes& bytes, unsigned char marker)
+{
     for (const JpegSegment& segment : jpegSegments(bytes)) {
         if (segment.marker == marker)
             return segment;
@@ -62,7 +67,8 @@ JpegSegment firstSegment(const Bytes& bytes, unsigned char marker) {
     return {};
 }
 
-Bytes withFrameSize(Bytes bytes, int width, int height) {
+Bytes withFrameSize(Bytes bytes, int width, int height)
+{
     for (const JpegSegment& segment : jpegSegments(bytes)) {
         if (segment.marker != 0xC0 && segment.marker != 0xC2)
             continue;
@@ -77,7 +83,8 @@ Bytes withFrameSize(Bytes bytes, int width, int height) {
     return bytes;
 }
 
-Bytes withScanCount(const Bytes& progressive, int scanCount) {
+Bytes withScanCount(const Bytes& progressive, int scanCount)
+{
     const std::vector<JpegSegment> segments = jpegSegments(progressive);
     std::vector<JpegSegment> scans;
     for (const JpegSegment& segment : segments) {
@@ -99,8 +106,8 @@ Bytes withScanCount(const Bytes& progressive, int scanCount) {
     return result;
 }
 
-Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4],
-                    J_COLOR_SPACE jpegSpace) {
+Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COLOR_SPACE jpegSpace)
+{
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);

@@ -10,7 +10,8 @@
 
 namespace orvanta::test {
 
-ScratchFolder::ScratchFolder() : path_(QFile::encodeName(dir_.path()).toStdString())
+ScratchFolder::ScratchFolder()
+    : path_(QFile::encodeName(dir_.path()).toStdString())
 {
     EXPECT_TRUE(dir_.isValid());
 }

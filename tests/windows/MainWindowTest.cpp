@@ -100,8 +100,7 @@ TEST_P(LabelAmpersands, SingleUnderlinesDoubleDrawsOne)
 INSTANTIATE_TEST_SUITE_P(Names, LabelAmpersands,
                          ::testing::Values(AccelCase{"a&b.jpg", "ab.jpg", {1}},
                                            AccelCase{"a&&b.jpg", "a&b.jpg", {}},
-                                           AccelCase{"&&&x", "&x", {1}},
-                                           AccelCase{"x&", "x", {}},
+                                           AccelCase{"&&&x", "&x", {1}}, AccelCase{"x&", "x", {}},
                                            AccelCase{"plain.jpg", "plain.jpg", {}},
                                            AccelCase{"", "", {}}));
 

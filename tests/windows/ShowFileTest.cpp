@@ -24,7 +24,8 @@ int entriesIn(const std::string& folder)
     int count = 0;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            count += std::string(entry->d_name) == "." || std::string(entry->d_name) == ".." ? 0 : 1;
+            count +=
+                std::string(entry->d_name) == "." || std::string(entry->d_name) == ".." ? 0 : 1;
         ::closedir(dir);
     }
     return count;
@@ -65,8 +66,8 @@ TEST_F(ShowFile, RealJheadReportNameAndPreview)
 {
     useFakeJhead("exec /usr/bin/jhead \"$@\"");
     form1.setReportWait({200ms, 50});
-    const std::string file = test::writeJpeg(photos.file("sunset beach.jpg"),
-                                             {.width = 64, .height = 48});
+    const std::string file =
+        test::writeJpeg(photos.file("sunset beach.jpg"), {.width = 64, .height = 48});
     QElapsedTimer clock;
     clock.start();
     showFile(file);
@@ -209,8 +210,8 @@ TEST_P(PictureFailure, ReportAndNameShownPreviewKept)
     showFile(file);
 
     ASSERT_EQ(reports.texts.size(), 1);
-    const QString expected =
-        QString::fromUtf8(row.message).replace(QStringLiteral("<path>"), QString::fromStdString(file));
+    const QString expected = QString::fromUtf8(row.message)
+                                 .replace(QStringLiteral("<path>"), QString::fromStdString(file));
     EXPECT_TRUE(reports.texts[0].startsWith(expected)) << reports.texts[0].toStdString();
     EXPECT_EQ(memo(), reportFor(file));
     EXPECT_EQ(form1.Label1->text(), QString::fromUtf8(row.name));
@@ -220,12 +221,12 @@ TEST_P(PictureFailure, ReportAndNameShownPreviewKept)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PictureFailure,
-    ::testing::Values(
-        PictureFailureCase{"shot.png", PictureFailureCase::Content::Jpeg,
-                           "Unknown picture file extension (.png)"},
-        PictureFailureCase{"gone.jpg", PictureFailureCase::Content::Missing,
-                           "Cannot open file <path>."},
-        PictureFailureCase{"text.jpg", PictureFailureCase::Content::Text, "JPEG error #"}));
+    ::testing::Values(PictureFailureCase{"shot.png", PictureFailureCase::Content::Jpeg,
+                                         "Unknown picture file extension (.png)"},
+                      PictureFailureCase{"gone.jpg", PictureFailureCase::Content::Missing,
+                                         "Cannot open file <path>."},
+                      PictureFailureCase{"text.jpg", PictureFailureCase::Content::Text,
+                                         "JPEG error #"}));
 
 TEST_F(ShowFile, ZeroByteFileIsShownAndFailsOnlyWhenPainted)
 {
@@ -248,8 +249,10 @@ TEST_F(ShowFile, NestedCallDuringTheWaitEndsOnTheNewestFile)
 {
     useFakeJhead("case \"$1\" in *first*) sleep 0.5;; esac; echo \"report for $1\"");
     form1.setReportWait({50ms, 50});
-    const std::string first = test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
-    const std::string second = test::writeJpeg(photos.file("second.jpg"), {.width = 22, .height = 22});
+    const std::string first =
+        test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
+    const std::string second =
+        test::writeJpeg(photos.file("second.jpg"), {.width = 22, .height = 22});
     QTimer::singleShot(120, [&] { showFile(second); });
     showFile(first);
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/ArrowButton.h"
 #include "ui/AccelLabel.h"
+#include "ui/ArrowButton.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {
@@ -83,10 +83,9 @@ TEST_F(Step, DeletedFileIsSteppedOntoAndItsFailureReported)
     form1.Bfrw->click();
     EXPECT_EQ(FileIndex, 1);
     ASSERT_EQ(reports.texts.size(), 1);
-    EXPECT_EQ(reports.texts[0], QStringLiteral("Cannot open file ") +
-                                    QString::fromStdString(gone) + QLatin1Char('.'));
-    EXPECT_EQ(form1.MImageInfo->toPlainText(),
-              reportFor(gone));
+    EXPECT_EQ(reports.texts[0], QStringLiteral("Cannot open file ") + QString::fromStdString(gone) +
+                                    QLatin1Char('.'));
+    EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(gone));
     EXPECT_EQ(shownFile(), first) << "the preview keeps the earlier picture";
 }
 
