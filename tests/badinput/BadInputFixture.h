@@ -26,6 +26,7 @@
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "windows/WindowFixture.h"
 
 namespace orvanta::test {
 
@@ -47,34 +48,20 @@ std::vector<std::string> folderEntries(const std::string& folder);
  * captured, a report folder of the test's own and a fake jhead in front of PATH that writes
  * "report for <its argument>". Every action goes through the handler edge, as a click would.
  */
-class BadInputTest : public ::testing::Test {
+class BadInputTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        FileList.reset();
-        FileIndex = 0;
-        originalPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        Form1 = &form1;
-        Form2 = &form2;
-        form1.setReportFolder(reportFolder.path());
+        WindowTest::SetUp();
         form1.setReportWait({std::chrono::milliseconds(20), 50});
         useFakeJhead("echo \"report for $1\"");
-        form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+        showMainWindow();
     }
 
     void TearDown() override
     {
         form2.hide();
-        ::setenv("PATH", originalPath_.c_str(), 1);
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
-
-    void useFakeJhead(const std::string& body)
-    {
-        writeScript(tools.file("jhead"), body);
-        ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
+        WindowTest::TearDown();
     }
 
     void withoutJheadOnPath()
@@ -109,24 +96,9 @@ protected:
         return texts;
     }
 
-    static QString reportFor(const std::string& path)
-    {
-        // The report is UTF-8 text, whatever bytes the name holds.
-        return QString::fromUtf8("report for " + path + "\n");
-    }
     static QString message(const std::string& text) { return displayText(withFinalPeriod(text)); }
 
     QString memo() const { return form1.MImageInfo->toPlainText(); }
-
-    CapturedReports reports;
-    ScratchFolder reportFolder;
-    ScratchFolder tools;
-    ScratchFolder photos;
-    TForm1 form1;
-    TForm2 form2;
-
-private:
-    std::string originalPath_;
 };
 
 } // namespace orvanta::test
