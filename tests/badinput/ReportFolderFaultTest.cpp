@@ -87,7 +87,8 @@ TEST_F(ReportFolderFault, MissingRuntimeAndTempFoldersFallBackToTmpAndLeaveNothi
 TEST_F(ReportFolderFault, NoFolderAnywhereIsToldOnceAndTheProgramGoesOn)
 {
     const QString script =
-        QStringLiteral("mount -t tmpfs -o ro orvanta-test /tmp || exit 77; "
+        // /tmp stays visible, read-only: this test program itself may live under /tmp.
+        QStringLiteral("{ mount --bind /tmp /tmp && mount -o remount,ro,bind /tmp; } || exit 77; "
                        "exec \"$0\" --gtest_also_run_disabled_tests "
                        "--gtest_filter=ReportFolderFaultInside.DISABLED_StartUpWithoutAnyFolder");
     const QStringList namespaceOption =
