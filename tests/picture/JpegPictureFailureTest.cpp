@@ -21,7 +21,7 @@ namespace {
 using test::Bytes;
 using test::failureOf;
 using test::jpegError;
-using test::JpegSpec;
+using test::JpegOptions;
 
 long peakResidentKilobytes()
 {
@@ -51,7 +51,7 @@ TEST(JpegPictureFailure, TextIsRefusedAtLoad)
 // alone, accepts it, and the error comes at the first decoding and only there.
 TEST(JpegPictureFailure, ErrorInTheScanSetUpComesAtTheFirstDecodingOnly)
 {
-    Bytes bytes = test::jpegBytes(JpegSpec{.width = 30, .height = 20});
+    Bytes bytes = test::jpegBytes(JpegOptions{.width = 30, .height = 20});
     const test::JpegSegment dcTable = test::firstSegment(bytes, 0xC4);
     // FF C4, length (2), class and id (1), 16 counts, then the symbols; a DC symbol is a bit
     // count of at most 15.
@@ -92,7 +92,7 @@ class TruncatedJpegTest : public ::testing::TestWithParam<bool> {};
 // Running out of data is only a warning: libjpeg fills in the rest and the picture shows.
 TEST_P(TruncatedJpegTest, DecodesWhatIsThere)
 {
-    const JpegSpec written{
+    const JpegOptions written{
         .width = 64, .height = 64, .colour = QColor(10, 200, 60), .progressive = GetParam()};
     Bytes bytes = test::jpegBytes(written);
     const test::JpegSegment scan = test::firstSegment(bytes, 0xDA);
@@ -159,7 +159,7 @@ class ScanLimitTest : public ::testing::TestWithParam<bool> {};
 TEST_P(ScanLimitTest, DecodesAThousandScansAndRefusesMore)
 {
     const Bytes progressive = test::jpegBytes(
-        JpegSpec{.width = 16, .height = 16, .progressive = true, .arithmetic = GetParam()});
+        JpegOptions{.width = 16, .height = 16, .progressive = true, .arithmetic = GetParam()});
 
     JpegPicture thousand(test::withScanCount(progressive, 1000));
     EXPECT_EQ(failureOf([&] { EXPECT_EQ(thousand.decoded().size(), QSize(16, 16)); }),

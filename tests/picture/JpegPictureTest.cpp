@@ -14,14 +14,14 @@
 namespace orvanta {
 namespace {
 
-using test::JpegSpec;
+using test::JpegOptions;
 
 // A one-colour picture comes back within a few units per channel after lossy coding.
 constexpr int kTolerance = 4;
 
 struct DecodeCase {
     std::string name;
-    JpegSpec written;
+    JpegOptions written;
 };
 
 std::ostream& operator<<(std::ostream& out, const DecodeCase& c)
@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const DecodeCase& c)
     return out << c.name;
 }
 
-QColor expectedColour(const JpegSpec& written)
+QColor expectedColour(const JpegOptions& written)
 {
     if (!written.greyscale)
         return written.colour;
@@ -41,7 +41,7 @@ class JpegDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(JpegDecodeTest, KnowsTheSizeFromTheHeaderBeforeDecoding)
 {
-    const JpegSpec& written = GetParam().written;
+    const JpegOptions& written = GetParam().written;
     const JpegPicture picture(test::jpegBytes(written));
     EXPECT_EQ(picture.width(), written.width);
     EXPECT_EQ(picture.height(), written.height);
@@ -49,7 +49,7 @@ TEST_P(JpegDecodeTest, KnowsTheSizeFromTheHeaderBeforeDecoding)
 
 TEST_P(JpegDecodeTest, DecodesTheColourAtFullSize)
 {
-    const JpegSpec& written = GetParam().written;
+    const JpegOptions& written = GetParam().written;
     JpegPicture picture(test::jpegBytes(written));
     const QImage& image = picture.decoded();
     ASSERT_EQ(image.size(), QSize(written.width, written.height));
@@ -64,17 +64,17 @@ TEST_P(JpegDecodeTest, DecodesTheColourAtFullSize)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegDecodeTest,
     ::testing::Values(
-        DecodeCase{"baseline", JpegSpec{}},
-        DecodeCase{"odd_size", JpegSpec{.width = 17, .height = 9, .colour = QColor(30, 160, 90)}},
-        DecodeCase{"white", JpegSpec{.colour = Qt::white}},
-        DecodeCase{"black", JpegSpec{.colour = Qt::black}},
-        DecodeCase{"progressive", JpegSpec{.colour = QColor(20, 60, 220), .progressive = true}},
-        DecodeCase{"arithmetic", JpegSpec{.colour = QColor(240, 200, 10), .arithmetic = true}},
+        DecodeCase{"baseline", JpegOptions{}},
+        DecodeCase{"odd_size", JpegOptions{.width = 17, .height = 9, .colour = QColor(30, 160, 90)}},
+        DecodeCase{"white", JpegOptions{.colour = Qt::white}},
+        DecodeCase{"black", JpegOptions{.colour = Qt::black}},
+        DecodeCase{"progressive", JpegOptions{.colour = QColor(20, 60, 220), .progressive = true}},
+        DecodeCase{"arithmetic", JpegOptions{.colour = QColor(240, 200, 10), .arithmetic = true}},
         DecodeCase{
             "progressive_arithmetic",
-            JpegSpec{.colour = QColor(90, 20, 150), .progressive = true, .arithmetic = true}},
-        DecodeCase{"greyscale", JpegSpec{.colour = QColor(130, 130, 130), .greyscale = true}},
-        DecodeCase{"greyscale_progressive", JpegSpec{.width = 33,
+            JpegOptions{.colour = QColor(90, 20, 150), .progressive = true, .arithmetic = true}},
+        DecodeCase{"greyscale", JpegOptions{.colour = QColor(130, 130, 130), .greyscale = true}},
+        DecodeCase{"greyscale_progressive", JpegOptions{.width = 33,
                                                      .colour = QColor(40, 40, 40),
                                                      .greyscale = true,
                                                      .progressive = true}}),
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DrawCase {
     std::string name;
-    JpegSpec written;
+    JpegOptions written;
     QRect target;
 };
 
@@ -166,14 +166,14 @@ TEST_P(JpegDrawTest, FillsTheTargetAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(
     Targets, JpegDrawTest,
     ::testing::Values(
-        DrawCase{"shrunk", JpegSpec{.width = 120, .height = 90, .colour = QColor(30, 60, 200)},
+        DrawCase{"shrunk", JpegOptions{.width = 120, .height = 90, .colour = QColor(30, 60, 200)},
                  QRect(10, 20, 40, 30)},
-        DrawCase{"natural", JpegSpec{.width = 40, .height = 30, .colour = QColor(30, 60, 200)},
+        DrawCase{"natural", JpegOptions{.width = 40, .height = 30, .colour = QColor(30, 60, 200)},
                  QRect(0, 0, 40, 30)},
-        DrawCase{"enlarged", JpegSpec{.width = 4, .height = 3, .colour = QColor(220, 220, 20)},
+        DrawCase{"enlarged", JpegOptions{.width = 4, .height = 3, .colour = QColor(220, 220, 20)},
                  QRect(55, 41, 45, 39)},
         DrawCase{"greyscale",
-                 JpegSpec{.width = 64, .height = 64, .colour = Qt::black, .greyscale = true},
+                 JpegOptions{.width = 64, .height = 64, .colour = Qt::black, .greyscale = true},
                  QRect(3, 5, 1, 70)}),
     [](const auto& info) { return info.param.name; });
 

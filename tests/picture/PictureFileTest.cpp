@@ -16,7 +16,7 @@ namespace orvanta {
 namespace {
 
 using test::failureOf;
-using test::JpegSpec;
+using test::JpegOptions;
 
 struct ExtensionCase {
     std::string path;
@@ -60,7 +60,7 @@ TEST_P(LoadPictureFileTest, LoadsAJpegByItsExtensionInAnyCase)
 {
     const LoadCase& c = GetParam();
     const test::ScratchFolder scratch;
-    const JpegSpec written{.width = c.width, .height = c.height, .colour = QColor(250, 120, 0)};
+    const JpegOptions written{.width = c.width, .height = c.height, .colour = QColor(250, 120, 0)};
     const std::string path = test::writeJpeg(scratch.file(c.name), written);
 
     const std::unique_ptr<JpegPicture> picture = loadPictureFile(path);

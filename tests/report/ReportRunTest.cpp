@@ -85,10 +85,10 @@ TEST_P(RealJheadTest, ReportNamesTheFileAndItsResolution)
     if (::access(kJhead.c_str(), X_OK) != 0)
         GTEST_SKIP() << "jhead is not installed at " << kJhead;
     const JpegCase& c = GetParam();
-    test::JpegSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    const std::string picture = test::writeJpeg(scratch_.file(c.fileName), spec);
+    test::JpegOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    const std::string picture = test::writeJpeg(scratch_.file(c.fileName), options);
     ReportRun run(kJhead, picture, reports_.path());
     ASSERT_TRUE(waitReady(run));
     const std::string report = run.readReport();

@@ -11,7 +11,7 @@
 
 namespace orvanta::test {
 
-std::vector<unsigned char> jpegBytes(const JpegSpec& spec)
+std::vector<unsigned char> jpegBytes(const JpegOptions& options)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -22,26 +22,26 @@ std::vector<unsigned char> jpegBytes(const JpegSpec& spec)
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
 
-    const int components = spec.greyscale ? 1 : 3;
-    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+    const int components = options.greyscale ? 1 : 3;
+    cinfo.image_width = static_cast<JDIMENSION>(options.width);
+    cinfo.image_height = static_cast<JDIMENSION>(options.height);
     cinfo.input_components = components;
-    cinfo.in_color_space = spec.greyscale ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = options.greyscale ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    if (options.progressive)
         jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+    cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
 
-    std::vector<JSAMPLE> row(static_cast<size_t>(spec.width * components));
-    for (int x = 0; x < spec.width; ++x) {
-        if (spec.greyscale) {
-            row[x] = static_cast<JSAMPLE>(qGray(spec.colour.rgb()));
+    std::vector<JSAMPLE> row(static_cast<size_t>(options.width * components));
+    for (int x = 0; x < options.width; ++x) {
+        if (options.greyscale) {
+            row[x] = static_cast<JSAMPLE>(qGray(options.colour.rgb()));
         } else {
-            row[x * 3] = static_cast<JSAMPLE>(spec.colour.red());
-            row[x * 3 + 1] = static_cast<JSAMPLE>(spec.colour.green());
-            row[x * 3 + 2] = static_cast<JSAMPLE>(spec.colour.blue());
+            row[x * 3] = static_cast<JSAMPLE>(options.colour.red());
+            row[x * 3 + 1] = static_cast<JSAMPLE>(options.colour.green());
+            row[x * 3 + 2] = static_cast<JSAMPLE>(options.colour.blue());
         }
     }
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -73,9 +73,9 @@ void writeFile(const std::string& path, const std::string& text)
     writeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
-std::string writeJpeg(const std::string& path, const JpegSpec& spec)
+std::string writeJpeg(const std::string& path, const JpegOptions& options)
 {
-    writeFile(path, jpegBytes(spec));
+    writeFile(path, jpegBytes(options));
     return path;
 }
 

@@ -7,7 +7,7 @@
 
 namespace orvanta::test {
 
-struct JpegSpec {
+struct JpegOptions {
     int width = 64;
     int height = 48;
     QColor colour = QColor(200, 40, 40);
@@ -18,13 +18,13 @@ struct JpegSpec {
 };
 
 /** A JPEG file's bytes: a picture of one colour, written with libjpeg. */
-std::vector<unsigned char> jpegBytes(const JpegSpec& spec = {});
+std::vector<unsigned char> jpegBytes(const JpegOptions& options = {});
 
 /** Writes bytes to a path given as the file system's bytes; fails the test on error. */
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFile(const std::string& path, const std::string& text);
 
 /** Writes a JPEG file (see jpegBytes) and returns its path. */
-std::string writeJpeg(const std::string& path, const JpegSpec& spec = {});
+std::string writeJpeg(const std::string& path, const JpegOptions& options = {});
 
 } // namespace orvanta::test
