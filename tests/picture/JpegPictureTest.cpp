@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, JpegDecodeTest,
     ::testing::Values(
         DecodeCase{"baseline", JpegOptions{}},
-        DecodeCase{"odd_size", JpegOptions{.width = 17, .height = 9, .colour = QColor(30, 160, 90)}},
+        DecodeCase{"odd_size",
+                   JpegOptions{.width = 17, .height = 9, .colour = QColor(30, 160, 90)}},
         DecodeCase{"white", JpegOptions{.colour = Qt::white}},
         DecodeCase{"black", JpegOptions{.colour = Qt::black}},
         DecodeCase{"progressive", JpegOptions{.colour = QColor(20, 60, 220), .progressive = true}},
@@ -75,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
             JpegOptions{.colour = QColor(90, 20, 150), .progressive = true, .arithmetic = true}},
         DecodeCase{"greyscale", JpegOptions{.colour = QColor(130, 130, 130), .greyscale = true}},
         DecodeCase{"greyscale_progressive", JpegOptions{.width = 33,
-                                                     .colour = QColor(40, 40, 40),
-                                                     .greyscale = true,
-                                                     .progressive = true}}),
+                                                        .colour = QColor(40, 40, 40),
+                                                        .greyscale = true,
+                                                        .progressive = true}}),
     [](const auto& info) { return info.param.name; });
 
 struct CmykCase {
