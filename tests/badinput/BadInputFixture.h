@@ -53,8 +53,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        form1.setReportWait({std::chrono::milliseconds(20), 50});
-        useFakeJhead("echo \"report for $1\"");
+        useEchoingJhead();
         showMainWindow();
     }
 

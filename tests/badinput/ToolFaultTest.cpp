@@ -143,8 +143,7 @@ TEST_P(ToolFault, ProgramGoesOnAndLeavesNothingBehind)
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";
 
     // The program goes on: the next file shows normally with a working tool.
-    useFakeJhead("echo \"report for $1\"");
-    form1.setReportWait({20ms, 50});
+    useEchoingJhead();
     open(previous);
     EXPECT_EQ(memo(), reportFor(previous));
     EXPECT_TRUE(takeReports().isEmpty());

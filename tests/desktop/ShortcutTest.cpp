@@ -24,8 +24,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        useFakeJhead("echo \"report for $1\"");
-        form1.setReportWait({20ms, 50});
+        useEchoingJhead();
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             test::writeJpeg(photos.file(name));
         runHandler([&] { form1.openChosen(photos.file("b.jpg")); });

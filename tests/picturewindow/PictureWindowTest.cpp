@@ -22,8 +22,7 @@ protected:
         WindowTest::SetUp();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
             << "the tests run on a configured 1920 x 1080 screen";
-        useFakeJhead("echo \"report for $1\"");
-        form1.setReportWait({20ms, 50});
+        useEchoingJhead();
         showMainWindow();
     }
 

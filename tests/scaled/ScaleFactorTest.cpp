@@ -72,8 +72,7 @@ TEST_F(ScaleFactorTwo, PixelSizedFontsScaleWithTheWindow)
 
 TEST_F(ScaleFactorTwo, PicturesCoverTwiceTheirFittedSizeInDevicePixels)
 {
-    useFakeJhead("echo \"report for $1\"");
-    form1.setReportWait({20ms, 50});
+    useEchoingJhead();
     const QColor red(200, 40, 40);
     showFile(test::writeJpeg(photos.file("a.jpg"), {.width = 40, .height = 30, .colour = red}));
     ASSERT_EQ(form1.Image1->pictureSize(), QSize(40, 30));
@@ -93,8 +92,7 @@ TEST_F(ScaleFactorTwo, ShrunkPicturesUseEveryDevicePixel)
             stripes.scanLine(y)[x] = x % 2 == 0 ? 0 : 255;
     const std::string file = photos.file("stripes.jpg");
     ASSERT_TRUE(stripes.save(QString::fromStdString(file), "JPG", 100));
-    useFakeJhead("echo \"report for $1\"");
-    form1.setReportWait({20ms, 50});
+    useEchoingJhead();
     showFile(file);
     ASSERT_EQ(form1.Image1->pictureSize(), QSize(368, 258));
 

@@ -49,6 +49,13 @@ protected:
         ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
     }
 
+    /** A fake jhead that reports "report for <file>" at once, waited for in short pauses. */
+    void useEchoingJhead()
+    {
+        useFakeJhead("echo \"report for $1\"");
+        form1.setReportWait({std::chrono::milliseconds(20), 50});
+    }
+
     /** Shows a file as a handler would: a failure goes to the (captured) error reporting. */
     void showFile(const std::string& path)
     {
