@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
 packages="cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev jhead \
-fonts-liberation2 xvfb xauth x11-utils xdotool xclip imagemagick clang libclang-rt-14-dev \
+fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
 libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev"
 
 missing=""
