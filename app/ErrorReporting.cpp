@@ -4,11 +4,9 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QTimer>
 
-#include "app/HandlerEdge.h"
 #include "platform/DisplayText.h"
-#include "platform/Failure.h"
+#include "ui/HandlerEdge.h"
 
 namespace orvanta {
 namespace {
@@ -46,11 +44,9 @@ void reportFailure(const std::exception& failure)
                      displayText(withFinalPeriod(failure.what())));
 }
 
-void reportFailureLater(const std::string& message)
+void installErrorReporting()
 {
-    // A modal box opened inside a paint event would paint recursively; show it once the paint
-    // has finished, as a handler of its own so that a close meanwhile waits for it.
-    QTimer::singleShot(0, qApp, [message] { runHandler([&] { throw Failure(message); }); });
+    HandlerEdge::setReporter(reportFailure);
 }
 
 } // namespace orvanta

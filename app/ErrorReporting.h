@@ -28,7 +28,7 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display);
  */
 void reportFailure(const std::exception& failure);
 
-/** Reports from the next pass of the event loop: for failures found while painting. */
-void reportFailureLater(const std::string& message);
+/** Makes reportFailure the reporter of every failure that escapes a handler. */
+void installErrorReporting();
 
 } // namespace orvanta

@@ -8,6 +8,7 @@
 #include "app/Version.h"
 #include "platform/ProgramFile.h"
 #include "ui/DesktopId.h"
+#include "ui/HandlerEdge.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -15,6 +16,7 @@ namespace orvanta {
 
 void configureApplication(QApplication& application)
 {
+    installErrorReporting();
     application.setApplicationName(titleFromProgramFile(programFile()));
     application.setApplicationVersion(QString::fromLatin1(kVersion));
     application.setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));

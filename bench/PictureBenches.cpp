@@ -11,7 +11,7 @@
 #include "bench/FigureTable.h"
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
-#include "report/PictureFile.h"
+#include "picture/PictureFile.h"
 #include "ui/FitRule.h"
 
 namespace orvanta::bench {

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "app/ErrorReporting.h"
-#include "app/HandlerEdge.h"
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
 #include "bench/MemoryUse.h"
@@ -19,6 +18,7 @@
 #include "browse/FileList.h"
 #include "platform/PrivateFolder.h"
 #include "ui/ArrowButton.h"
+#include "ui/HandlerEdge.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -38,6 +38,7 @@ public:
         : previousDisplay(setErrorDisplay(
               [this](const QString&, const QString& text) { errors += text.toStdString() + " "; }))
     {
+        installErrorReporting();
         Form1 = &form1;
         Form2 = &form2;
         form1.setReportFolder(reports.path());

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "browse/FolderListing.h"
-#include "browse/PathRules.h"
 #include "platform/CaseCompare.h"
+#include "platform/PathRules.h"
 
 namespace orvanta {
 

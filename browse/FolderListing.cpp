@@ -6,7 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "browse/PathRules.h"
+#include "browse/JpegExtension.h"
+#include "platform/PathRules.h"
 
 namespace orvanta {
 

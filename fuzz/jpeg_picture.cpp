@@ -9,8 +9,8 @@
 
 #include <QImage>
 
+#include "picture/JpegPicture.h"
 #include "platform/Failure.h"
-#include "report/JpegPicture.h"
 
 namespace {
 

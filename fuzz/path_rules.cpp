@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "browse/PathRules.h"
+#include "browse/JpegExtension.h"
+#include "picture/PictureFile.h"
 #include "platform/CaseCompare.h"
-#include "report/PictureFile.h"
+#include "platform/PathRules.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "browse/PathRules.h"
+#include "platform/PathRules.h"
 
 namespace orvanta {
 

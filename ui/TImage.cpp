@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ErrorReporting.h"
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 #include "ui/FitRule.h"
+#include "ui/HandlerEdge.h"
 
 namespace orvanta {
 

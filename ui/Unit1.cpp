@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "app/HandlerEdge.h"
-#include "platform/WindowGeometry.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
+#include "ui/HandlerEdge.h"
 #include "ui/TImage.h"
+#include "ui/WindowGeometry.h"
 
 namespace orvanta {
 

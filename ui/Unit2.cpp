@@ -5,11 +5,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
-#include "platform/WindowGeometry.h"
-#include "report/PictureFile.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
+#include "ui/WindowGeometry.h"
 
 namespace orvanta {
 

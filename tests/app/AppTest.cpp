@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "app/ErrorReporting.h"
-#include "app/HandlerEdge.h"
 #include "app/Startup.h"
 #include "app/Title.h"
 #include "platform/Failure.h"
 #include "support/CapturedReports.h"
+#include "ui/HandlerEdge.h"
 
 namespace orvanta {
 namespace {

@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include "app/ErrorReporting.h"
-#include "app/HandlerEdge.h"
 #include "browse/FileList.h"
 #include "platform/DisplayText.h"
 #include "support/CapturedReports.h"
@@ -23,6 +22,7 @@
 #include "support/TestFiles.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/HandlerEdge.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"

@@ -17,7 +17,7 @@
 #include <jpeglib.h>
 
 #include "badinput/BadInputFixture.h"
-#include "browse/PathRules.h"
+#include "platform/PathRules.h"
 #include "support/JpegEdits.h"
 
 namespace orvanta {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/FolderListing.h"
-#include "browse/PathRules.h"
+#include "platform/PathRules.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "browse/PathRules.h"
+#include "browse/JpegExtension.h"
+#include "platform/PathRules.h"
 
 namespace orvanta {
 namespace {

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "browse/PathRules.h"
+#include "platform/PathRules.h"
 #include "platform/ProgramFile.h"
 
 namespace orvanta {

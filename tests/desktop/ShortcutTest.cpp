@@ -6,8 +6,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "browse/PathRules.h"
 #include "platform/DisplayText.h"
+#include "platform/PathRules.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"

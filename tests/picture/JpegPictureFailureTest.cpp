@@ -11,7 +11,7 @@
 #include <jerror.h>
 
 #include "PictureTestSupport.h"
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "PictureTestSupport.h"
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 

@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include "report/JpegPicture.h"
-#include "report/PaintSampling.h"
+#include "picture/JpegPicture.h"
+#include "picture/PaintSampling.h"
 
 namespace orvanta {
 namespace {

@@ -8,7 +8,7 @@
 #include <jerror.h>
 
 #include "PictureTestSupport.h"
-#include "report/PictureFile.h"
+#include "picture/PictureFile.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
 

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "report/PixelMemory.h"
+#include "picture/PixelMemory.h"
 
 namespace orvanta {
 namespace {

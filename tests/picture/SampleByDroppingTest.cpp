@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 
 namespace orvanta {
 namespace {

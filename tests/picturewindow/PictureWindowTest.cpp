@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "platform/WindowGeometry.h"
 #include "ui/TImage.h"
+#include "ui/WindowGeometry.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

@@ -11,11 +11,13 @@ namespace orvanta::test {
 class CapturedReports {
 public:
     CapturedReports()
-        : previous_(setErrorDisplay([this](const QString& title, const QString& text) {
+    {
+        // Windows built by a test did not go through start-up, which routes failures here.
+        installErrorReporting();
+        previous_ = setErrorDisplay([this](const QString& title, const QString& text) {
             titles.append(title);
             texts.append(text);
-        }))
-    {
+        });
     }
     ~CapturedReports() { setErrorDisplay(previous_); }
     CapturedReports(const CapturedReports&) = delete;

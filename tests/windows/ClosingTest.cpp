@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "app/HandlerEdge.h"
+#include "ui/HandlerEdge.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

@@ -7,11 +7,11 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/WindowGeometry.h"
 #include "ui/AccelLabel.h"
 #include "ui/AccelText.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
+#include "ui/WindowGeometry.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
 #include "ui/TImage.h"

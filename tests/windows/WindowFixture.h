@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/HandlerEdge.h"
 #include "browse/FileList.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
+#include "ui/HandlerEdge.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 

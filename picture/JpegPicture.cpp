@@ -1,4 +1,4 @@
-#include "report/JpegPicture.h"
+#include "picture/JpegPicture.h"
 
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without including their headers
@@ -10,9 +10,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "picture/PaintSampling.h"
+#include "picture/PixelMemory.h"
 #include "platform/Failure.h"
-#include "report/PaintSampling.h"
-#include "report/PixelMemory.h"
 
 namespace orvanta {
 

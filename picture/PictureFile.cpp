@@ -1,4 +1,4 @@
-#include "report/PictureFile.h"
+#include "picture/PictureFile.h"
 
 #include <algorithm>
 #include <array>

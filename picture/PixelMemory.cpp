@@ -1,4 +1,4 @@
-#include "report/PixelMemory.h"
+#include "picture/PixelMemory.h"
 
 #include <cstdint>
 #include <cstdlib>

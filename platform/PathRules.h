@@ -22,10 +22,4 @@ std::string_view fileNameOf(std::string_view path);
  */
 Path joinPath(std::string_view folder, std::string_view name);
 
-/**
- * Whether the name's extension (from its last "." to the end) is ".jpg" or ".jpeg", ignoring
- * the case of A-Z only. A name that is nothing but ".jpg" counts.
- */
-bool hasJpegExtension(std::string_view name);
-
 } // namespace orvanta

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "picture/JpegPicture.h"
 #include "platform/Path.h"
-#include "report/JpegPicture.h"
 
 namespace orvanta {
 

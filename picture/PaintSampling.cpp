@@ -1,9 +1,9 @@
-#include "report/PaintSampling.h"
+#include "picture/PaintSampling.h"
 
 #include <vector>
 
-#include "report/JpegPicture.h"
-#include "report/PixelMemory.h"
+#include "picture/JpegPicture.h"
+#include "picture/PixelMemory.h"
 
 namespace orvanta {
 

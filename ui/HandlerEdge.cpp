@@ -1,14 +1,24 @@
-#include "app/HandlerEdge.h"
+#include "ui/HandlerEdge.h"
+
+#include <cstdio>
 
 #include <QCoreApplication>
+#include <QTimer>
 
-#include "app/ErrorReporting.h"
+#include "platform/Failure.h"
 
 namespace orvanta {
 namespace {
 
 int runningHandlers = 0;
 bool stopPending = false;
+
+void writeToStandardError(const std::exception& failure)
+{
+    std::fprintf(stderr, "%s\n", failure.what());
+}
+
+FailureReporter currentReporter = writeToStandardError;
 
 // exit() rather than quit(): quit() goes through QApplication's close-all-windows round, which
 // would ask the main window again, and both end every running loop, which is why a stop is held
@@ -36,10 +46,15 @@ void HandlerEdge::leave()
 void HandlerEdge::reportEscaped(const std::exception& failure)
 {
     try {
-        reportFailure(failure);
+        currentReporter(failure);
     } catch (...) {
         // The reporter is the last resort; a failure inside it has nowhere left to go.
     }
+}
+
+void HandlerEdge::setReporter(FailureReporter reporter)
+{
+    currentReporter = reporter ? reporter : writeToStandardError;
 }
 
 int HandlerEdge::running()
@@ -57,6 +72,13 @@ void HandlerEdge::requestStop()
 bool HandlerEdge::stopRequested()
 {
     return stopPending;
+}
+
+void reportFailureLater(const std::string& message)
+{
+    // A modal box opened inside a paint event would paint recursively; show it once the paint
+    // has finished, as a handler of its own so that a close meanwhile waits for it.
+    QTimer::singleShot(0, qApp, [message] { runHandler([&] { throw Failure(message); }); });
 }
 
 } // namespace orvanta

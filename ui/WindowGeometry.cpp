@@ -1,4 +1,4 @@
-#include "platform/WindowGeometry.h"
+#include "ui/WindowGeometry.h"
 
 #include <QWidget>
 

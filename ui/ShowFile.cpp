@@ -4,9 +4,9 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "browse/PathRules.h"
+#include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
-#include "report/PictureFile.h"
+#include "platform/PathRules.h"
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"

@@ -1,0 +1,2 @@
+// Decoding and drawing pictures needs Qt's images, not its widgets.
+#include <QWidget>

@@ -1,0 +1,2 @@
+// The picture code must not know the windows that show it.
+#include "ui/TImage.h"
