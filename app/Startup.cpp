@@ -6,6 +6,7 @@
 #include "app/ErrorReporting.h"
 #include "app/Title.h"
 #include "app/Version.h"
+#include "picture/DecodeJob.h"
 #include "platform/ProgramFile.h"
 #include "ui/DesktopId.h"
 #include "ui/HandlerEdge.h"
@@ -54,6 +55,8 @@ int runOrvanta(int argc, char** argv)
         Form1 = nullptr;
         Form2 = nullptr;
     } // form2 goes first, then form1
+    // A picture still decoding for a window that has gone stops at its next row.
+    finishPictureWork();
     return result;
 }
 

@@ -28,7 +28,7 @@ std::vector<std::string> djpegCommand(const std::string& path)
 double ourDecodeMs(const std::string& path)
 {
     const Stopwatch watch;
-    const std::unique_ptr<JpegPicture> picture = loadPictureFile(path);
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path);
     picture->decoded();
     return watch.ms(); // freeing the picture is left out, as djpeg's exit is not
 }
@@ -62,7 +62,7 @@ void drawFigure(benchmark::State& state, const std::string& path, QSize box, dou
     // The widget's backing store: it exists before a paint starts.
     QImage canvas(box, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::gray);
-    std::unique_ptr<JpegPicture> picture;
+    std::shared_ptr<JpegPicture> picture;
     for (auto _ : state) {
         picture.reset(); // one at a time, as a 48 MP picture takes 144 MB
         picture = loadPictureFile(path);

@@ -71,4 +71,11 @@ std::optional<Path> stepForward(const std::optional<FileNames>& list, std::int32
     return (*list)[static_cast<std::size_t>(index)];
 }
 
+std::optional<Path> fileAhead(const std::optional<FileNames>& list, std::int32_t index,
+                              int direction)
+{
+    std::int32_t ahead = index;
+    return direction < 0 ? stepBack(list, ahead) : stepForward(list, ahead);
+}
+
 } // namespace orvanta

@@ -42,4 +42,11 @@ std::optional<Path> stepBack(const std::optional<FileNames>& list, std::int32_t&
  */
 std::optional<Path> stepForward(const std::optional<FileNames>& list, std::int32_t& index);
 
+/**
+ * The entry one step on from index in the direction of travel (+1 forward, -1 back), which the
+ * next step in that direction would show, or nothing when that step would stay put.
+ */
+std::optional<Path> fileAhead(const std::optional<FileNames>& list, std::int32_t index,
+                              int direction);
+
 } // namespace orvanta

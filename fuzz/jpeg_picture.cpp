@@ -1,6 +1,7 @@
-// A JPEG file's bytes as the program gets them: header at load, full decode at first painting,
-// then the drawing's sampling. Failures the user would see are expected; anything else the
-// sanitizers or the checks below catch is a fault.
+// A JPEG file's bytes as the program gets them: the header at load, then the decode at the
+// scale that the first byte of the input chooses (or the program's own choice), then the
+// sampling for painting. Failures the user would see are expected; anything else the sanitizers
+// or the checks below catch is a fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +10,15 @@
 
 #include <QImage>
 
-#include "picture/JpegPicture.h"
+#include "picture/JpegDecoder.h"
+#include "picture/PaintSampling.h"
 #include "platform/Failure.h"
 
 namespace {
 
-// The program accepts up to kMaxPicturePixels (gigabytes of pixels); a fuzz run of that size
-// would only measure the machine, so headers past this many pixels are loaded but not decoded.
+// Every header is decoded at some scale below the program's budget, which is still hundreds of
+// megabytes; a fuzz run of that size would only measure the machine, so decodes that would
+// give more pixels than this are left out.
 constexpr std::uint64_t kMaxFuzzedPixels = 1u << 22;
 
 void require(bool condition)
@@ -24,36 +27,44 @@ void require(bool condition)
         std::abort();
 }
 
-void decodeAndSample(orvanta::JpegPicture& picture)
+std::uint64_t scaledSide(int side, int scale)
 {
-    const int headerWidth = picture.width();
-    const int headerHeight = picture.height();
-    bool failed = false;
-    try {
-        picture.decoded();
-    } catch (const orvanta::Failure&) {
-        failed = true;
-    }
-    // Later calls never throw and give what the first one kept.
-    const QImage& image = picture.decoded();
-    require(image.isNull() || image.width() == headerWidth);
-    require(image.height() <= headerHeight);
-    require(failed || image.height() == headerHeight);
-    const QImage sample = orvanta::sampleByDropping(image, QSize(37, 23));
-    require(image.isNull() == sample.isNull());
+    return (static_cast<std::uint64_t>(side) + scale - 1) / scale;
+}
+
+// 0 stands for the program's own choice, as the windows make it.
+int chosenScale(std::uint8_t byte, const orvanta::JpegSize& size)
+{
+    static constexpr int kScales[] = {0, 1, 2, 4, 8};
+    const int scale = kScales[byte % 5];
+    return scale == 0 ? orvanta::decodeScale(size.width, size.height) : scale;
+}
+
+void decodeAndSample(const orvanta::PictureBytes& bytes, const orvanta::JpegSize& size, int scale)
+{
+    const orvanta::Decoded decoded = orvanta::decodeJpeg(bytes, {.scale = scale});
+    const QImage& pixels = decoded.pixels;
+    require(decoded.scale == scale);
+    require(pixels.isNull() || pixels.width() == int(scaledSide(size.width, scale)));
+    require(pixels.height() <= int(scaledSide(size.height, scale)));
+    require(decoded.failure || pixels.height() == int(scaledSide(size.height, scale)));
+    require(!pixels.isNull() || decoded.failure);
+    const QImage sample = orvanta::sampleForPainting(pixels, QSize(37, 23));
+    require(pixels.isNull() == sample.isNull());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size == 0)
+        return 0;
+    const orvanta::PictureBytes bytes(data + 1, data + size);
     try {
-        orvanta::JpegPicture picture(std::vector<unsigned char>(data, data + size));
-        const auto pixels = static_cast<std::uint64_t>(picture.width()) *
-                            static_cast<std::uint64_t>(picture.height());
-        require(pixels <= orvanta::kMaxPicturePixels);
-        if (pixels <= kMaxFuzzedPixels)
-            decodeAndSample(picture);
+        const orvanta::JpegSize header = orvanta::readJpegSize(bytes);
+        const int scale = chosenScale(data[0], header);
+        if (scaledSide(header.width, scale) * scaledSide(header.height, scale) <= kMaxFuzzedPixels)
+            decodeAndSample(bytes, header, scale);
     } catch (const orvanta::Failure&) {
         // Refused at load, as the user would be told.
     }

@@ -18,6 +18,13 @@ cjpeg -optimize -smooth 10 "$source" >"$jpegs/optimized.jpg"
 convert "$source" -colorspace CMYK "$jpegs/cmyk.jpg"
 head -c 300 "$jpegs/baseline.jpg" >"$jpegs/truncated.jpg"
 rm -f "$source"
+# The harness takes its first byte as the choice of scale: 0 the program's own, then 1, 2, 4, 8.
+scale=0
+for seed in "$jpegs"/*.jpg; do
+    { printf "\\$(printf '%03o' "$scale")"; cat "$seed"; } >"${seed%.jpg}.in"
+    rm "$seed"
+    scale=$(((scale + 1) % 5))
+done
 
 reports="$out/report_text"
 printf 'File name    : /p/a.jpg\nFile size    : 1234 bytes\n' >"$reports/lf"

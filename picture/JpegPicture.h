@@ -1,66 +1,70 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
+#include "picture/JpegDecoder.h"
+
 class QPainter;
 
 namespace orvanta {
 
-/** The largest width * height a picture may claim; a larger one is refused at load. */
-inline constexpr std::uint64_t kMaxPicturePixels = 1ull << 30;
+class DecodeJob;
 
 /**
- * A JPEG file held as its bytes: loading reads only the header, the pixels are decoded the first
- * time they are needed. Failures are orvanta::Failure: "JPEG error #<n>" with libjpeg's message
- * number, or "JPEG picture too large to show (<w> x <h> pixels)".
+ * A JPEG file held as its bytes: loading reads only the header, and the pixels are decoded on
+ * the picture workers once asked for. Pictures made from the same bytes may share one decode.
+ * Only the window's thread uses the object itself.
  */
 class JpegPicture {
 public:
     /**
      * Takes a whole file's bytes and reads only the header for the size; zero bytes give 0 x 0
-     * without reading a header. Throws on a codec error in the header, and on a header whose
-     * width * height exceeds kMaxPicturePixels, before any pixel memory is taken.
+     * without reading a header. Throws Failure("JPEG error #<n>") when the header cannot be
+     * read, before any pixel memory is taken.
      */
-    explicit JpegPicture(std::vector<unsigned char> bytes);
+    explicit JpegPicture(PictureBytes bytes);
+    explicit JpegPicture(SharedBytes bytes);
+    /** As above, for bytes that `decoding` decodes or has decoded already; it is shared. */
+    JpegPicture(SharedBytes bytes, std::shared_ptr<DecodeJob> decoding);
+    ~JpegPicture();
 
-    /** The header's size until decoded, then the decoded image's. */
+    JpegPicture(const JpegPicture&) = delete;
+    JpegPicture& operator=(const JpegPicture&) = delete;
+
+    /**
+     * The picture's size: the header's, however it is decoded (at a reduced scale, or cut short
+     * by a failure), so that the picture takes the same place whenever its decode finishes.
+     */
     int width() const;
     int height() const;
+    QSize size() const { return {width(), height()}; }
+
+    const SharedBytes& bytes() const { return bytes_; }
+    /** The decode that makes the pixels; null until one was started. */
+    const std::shared_ptr<DecodeJob>& decoding() const { return decoding_; }
+
+    /** Starts decoding on the picture workers, unless a decode has started already. */
+    void decodeInBackground();
+    bool isDecoded() const;
+    /** Starts the decode if needed and waits for it. */
+    const Decoded& decoded();
 
     /**
-     * The picture at full size: RGB888 for colour (CMYK and YCCK, stored inverted as Adobe
-     * writes them, are converted to RGB), Grayscale8 for greyscale. Decodes on the first call;
-     * a codec error is thrown once, on that call, and the rows decoded before it are kept (a
-     * null image if none), which every later call returns without throwing. Zero bytes fail
-     * with libjpeg's "empty input" error. Running out of data is only a warning.
+     * Draws the decoded picture scaled into target by dropping rows and columns (see
+     * sampleByDropping in picture/PaintSampling.h), sampled from the pixels decoded, whatever
+     * their scale. Rows decoded before a failure keep their place at the top of target. Draws
+     * nothing while the picture is not decoded, or when nothing could be decoded.
      */
-    const QImage& decoded();
-
-    /**
-     * Draws the decoded picture scaled into target with sampleByDropping, decoding first if
-     * needed (and so may throw as decoded() does). A null picture draws nothing.
-     */
-    void draw(QPainter& painter, const QRect& target);
+    void draw(QPainter& painter, const QRect& target) const;
 
 private:
-    std::vector<unsigned char> bytes_;
-    int headerWidth_ = 0;
-    int headerHeight_ = 0;
-    std::optional<QImage> decoded_;
+    SharedBytes bytes_;
+    JpegSize header_;
+    std::shared_ptr<DecodeJob> decoding_;
 };
-
-/**
- * source scaled to target by dropping rows and columns (nearest neighbour, no blending): target
- * column x shows source column (x * sourceWidth) / targetWidth, rows alike, so the cost follows
- * the target's size. A null source or an empty target gives a null image.
- */
-QImage sampleByDropping(const QImage& source, QSize target);
 
 } // namespace orvanta

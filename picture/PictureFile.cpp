@@ -15,16 +15,22 @@ namespace orvanta {
 
 namespace {
 
-using PictureLoader = std::unique_ptr<JpegPicture> (*)(std::vector<unsigned char> bytes);
+using PictureLoader = std::shared_ptr<JpegPicture> (*)(PictureBytes bytes,
+                                                       const std::shared_ptr<DecodeJob>& known);
 
 struct PictureKind {
     std::string_view extension; // lower case
     PictureLoader load;
 };
 
-std::unique_ptr<JpegPicture> loadJpeg(std::vector<unsigned char> bytes)
+std::shared_ptr<JpegPicture> loadJpeg(PictureBytes bytes, const std::shared_ptr<DecodeJob>& known)
 {
-    return std::make_unique<JpegPicture>(std::move(bytes));
+    if (known) {
+        // The known decode's copy of the bytes serves, and this one is let go at once.
+        if (const SharedBytes knownBytes = known->bytes(); knownBytes && *knownBytes == bytes)
+            return std::make_shared<JpegPicture>(knownBytes, known);
+    }
+    return std::make_shared<JpegPicture>(std::move(bytes));
 }
 
 // In order of registration; a later entry overrides an earlier one for the same extension.
@@ -55,7 +61,7 @@ PictureLoader loaderFor(const std::string& extension)
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const Path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
     }
     ~ReadOnlyFile()
@@ -66,7 +72,12 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    /** Open, and a regular file: a pipe or a device could block or never end. */
+    bool isRegular() const
+    {
+        struct stat status {};
+        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    }
 
     /** Everything from the current position to the end, read straight into bytes. */
     bool readAll(std::vector<unsigned char>& bytes) const
@@ -95,15 +106,6 @@ private:
     int fd_;
 };
 
-std::vector<unsigned char> wholeFile(const Path& path)
-{
-    std::vector<unsigned char> bytes;
-    const ReadOnlyFile file(path);
-    if (!file.isOpen() || !file.readAll(bytes))
-        throw Failure("Cannot open file " + path);
-    return bytes;
-}
-
 } // namespace
 
 std::string pictureExtension(std::string_view path)
@@ -114,10 +116,20 @@ std::string pictureExtension(std::string_view path)
     return std::string(path.substr(dot + 1));
 }
 
-std::unique_ptr<JpegPicture> loadPictureFile(const Path& path)
+PictureBytes readPictureBytes(const Path& path)
+{
+    PictureBytes bytes;
+    const ReadOnlyFile file(path);
+    if (!file.isRegular() || !file.readAll(bytes))
+        throw Failure("Cannot open file " + path);
+    return bytes;
+}
+
+std::shared_ptr<JpegPicture> loadPictureFile(const Path& path,
+                                             const std::shared_ptr<DecodeJob>& known)
 {
     const PictureLoader load = loaderFor(pictureExtension(path));
-    return load(wholeFile(path));
+    return load(readPictureBytes(path), known);
 }
 
 } // namespace orvanta

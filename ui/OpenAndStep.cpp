@@ -16,18 +16,21 @@ void TForm1::openChosen(const Path& chosen)
 {
     // The caller's path may be an entry of the list that the Open clears.
     const Path path = chosen;
+    travel_ = Travel::Forward;
     if (const auto file = openChosenFile(path, FileList, FileIndex, programFolder()))
         GetJpegFileHeader(*file);
 }
 
 void TForm1::BbackClick(QObject*)
 {
+    travel_ = Travel::Back;
     if (const auto file = stepBack(FileList, FileIndex))
         GetJpegFileHeader(*file);
 }
 
 void TForm1::BfrwClick(QObject*)
 {
+    travel_ = Travel::Forward;
     if (const auto file = stepForward(FileList, FileIndex))
         GetJpegFileHeader(*file);
 }

@@ -1,9 +1,13 @@
 // Showing one file in the main window: jhead's report, the file's name and its preview.
 
+#include <utility>
+
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "browse/FileList.h"
+#include "picture/DecodeJob.h"
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
@@ -26,6 +30,8 @@ void TForm1::GetJpegFileHeader(const Path& path)
 
     const BusyCursor busy(*this);
     const std::uint64_t call = ++newestCall_;
+    // The picture is read and decoded while jhead runs and its report is awaited.
+    const std::shared_ptr<DecodeJob> early = takeDecodeFor(file);
     ReportRun run(findJhead(), file, reportFolder_);
     if (!waitForReport(run, call))
         return;
@@ -34,8 +40,28 @@ void TForm1::GetJpegFileHeader(const Path& path)
     Label1->setText(displayText(fileNameOf(file)));
     showReportText(reportText(run.readReport()));
     run.removeReport();
-    Image1->setPicture(loadPictureFile(file));
+    // Loaded from the file's bytes as they are now; the early decode serves only if it was
+    // made from exactly these.
+    Image1->setPicture(loadPictureFile(file, early));
     CurrentFile = file;
+    decodeAhead();
+}
+
+std::shared_ptr<DecodeJob> TForm1::takeDecodeFor(const Path& file)
+{
+    // Whatever was decoded ahead is of no use once the user goes elsewhere.
+    std::shared_ptr<DecodeJob> ahead = std::exchange(ahead_, nullptr);
+    if (ahead && std::exchange(aheadFile_, Path()) == file)
+        return ahead;
+    return std::make_shared<DecodeJob>(file);
+}
+
+void TForm1::decodeAhead()
+{
+    if (const auto next = fileAhead(FileList, FileIndex, static_cast<int>(travel_))) {
+        ahead_ = std::make_shared<DecodeJob>(*next);
+        aheadFile_ = *next;
+    }
 }
 
 bool TForm1::waitForReport(ReportRun& run, std::uint64_t call)

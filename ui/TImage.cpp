@@ -1,10 +1,9 @@
 #include "ui/TImage.h"
 
-#include <exception>
-
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "picture/DecodeJob.h"
 #include "picture/JpegPicture.h"
 #include "ui/FitRule.h"
 #include "ui/HandlerEdge.h"
@@ -16,31 +15,46 @@ TImage::TImage(QWidget* parent)
 {
     // Not opaque: the parent's background shows where the picture does not reach.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(&decodeWatcher_, &QFutureWatcher<void>::finished, this, qOverload<>(&QWidget::update));
 }
 
 TImage::~TImage() = default;
 
-void TImage::setPicture(std::unique_ptr<JpegPicture> picture)
+void TImage::setPicture(std::shared_ptr<JpegPicture> picture)
 {
     picture_ = std::move(picture);
+    failureReported_ = false;
+    if (picture_) {
+        picture_->decodeInBackground();
+        decodeWatcher_.setFuture(picture_->decoding()->future());
+    } else {
+        decodeWatcher_.setFuture(QFuture<void>());
+    }
     update();
 }
 
 QSize TImage::pictureSize() const
 {
-    return picture_ ? QSize(picture_->width(), picture_->height()) : QSize(0, 0);
+    return picture_ ? picture_->size() : QSize(0, 0);
+}
+
+bool TImage::isPictureDecoded() const
+{
+    return !picture_ || picture_->isDecoded();
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
-    if (!picture_)
+    // Painting never waits for a decode: the window keeps answering, and the watcher asks for
+    // a painting once the picture is there.
+    if (!picture_ || !picture_->isDecoded())
         return;
-    try {
-        picture_->decoded();
-    } catch (const std::exception& failure) {
-        reportFailureLater(failure.what());
+    if (const auto& failure = picture_->decoded().failure; failure && !failureReported_) {
+        failureReported_ = true;
+        reportFailureLater(*failure);
     }
-    const FitSize fit = fitRule(width(), height(), picture_->width(), picture_->height());
+    const QSize size = picture_->size();
+    const FitSize fit = fitRule(width(), height(), size.width(), size.height());
     QPainter painter(this);
     picture_->draw(painter, QRect(0, 0, fit.width, fit.height));
 }

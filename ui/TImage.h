@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 namespace orvanta {
@@ -11,8 +12,10 @@ class JpegPicture;
 /**
  * A picture box: holds at most one picture and draws it by the fit rule, anchored at its
  * top-left corner, with the window's colour showing wherever the picture does not cover it.
- * A picture whose data fails to decode at its first painting is reported once; what was
- * decoded stays on show.
+ * The picture decodes on the picture workers; until it has, the box shows only the window's
+ * colour, and it draws itself again when the decode is done. A picture whose data fails to
+ * decode is reported at the box's first painting after that, once; what was decoded stays on
+ * show.
  */
 class TImage : public QWidget {
     Q_OBJECT
@@ -20,11 +23,14 @@ public:
     explicit TImage(QWidget* parent = nullptr);
     ~TImage() override;
 
-    /** Replaces the picture; the old one is freed. */
-    void setPicture(std::unique_ptr<JpegPicture> picture);
+    /** Replaces the picture and starts its decode if none has started; the old one is let go. */
+    void setPicture(std::shared_ptr<JpegPicture> picture);
+    const std::shared_ptr<JpegPicture>& picture() const { return picture_; }
     /** The picture's natural size; an empty box counts as 0 x 0. */
     QSize pictureSize() const;
     bool isEmpty() const { return !picture_; }
+    /** True when there is nothing left to decode before the box can show its picture. */
+    bool isPictureDecoded() const;
 
 signals:
     void doubleClicked();
@@ -34,7 +40,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    std::unique_ptr<JpegPicture> picture_;
+    std::shared_ptr<JpegPicture> picture_;
+    QFutureWatcher<void> decodeWatcher_;
+    bool failureReported_ = false;
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class QPushButton;
 namespace orvanta {
 
 class AccelLabel;
+class DecodeJob;
 class ArrowButton;
 class ReportRun;
 class TImage;
@@ -55,6 +57,9 @@ public:
     void openChosen(const Path& chosen);
 
     const Path& currentFile() const { return CurrentFile; }
+    /** The file whose picture is being decoded ahead, and that decode; empty and null if none. */
+    const Path& fileDecodedAhead() const { return aheadFile_; }
+    const std::shared_ptr<DecodeJob>& pictureDecodedAhead() const { return ahead_; }
     /** Where each call's report file is made; empty when no such folder could be made. */
     void setReportFolder(const Path& folder) { reportFolder_ = folder; }
     void setReportWait(ReportWait wait) { reportWait_ = wait; }
@@ -79,11 +84,18 @@ private:
     bool waitForReport(ReportRun& run, std::uint64_t call);
     void pauseKeepingWindowUsable();
     void showReportText(const QString& text);
+    std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
+    void decodeAhead();
 
     Path CurrentFile;
     Path reportFolder_;
     ReportWait reportWait_;
     std::uint64_t newestCall_ = 0;
+    /** Which way the user last moved through the folder; an Open counts as forward. */
+    enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
+    /** The one picture decoded ahead, of the file the next step that way would show. */
+    std::shared_ptr<DecodeJob> ahead_;
+    Path aheadFile_;
     bool outerSizeSettled_ = false;
 };
 

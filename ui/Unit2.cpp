@@ -100,7 +100,11 @@ void TForm1::Image1Click(QObject*)
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
     showInFront(window, *this);
 
-    window.Image1->setPicture(loadPictureFile(CurrentFile));
+    // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
+    // shows the same decoded pixels.
+    const std::shared_ptr<JpegPicture>& preview = Image1->picture();
+    window.Image1->setPicture(
+        loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
     const QSize picture = window.Image1->pictureSize();
     if (picture.height() < outerRect(window).height())
         setOuterHeight(window, picture.height());

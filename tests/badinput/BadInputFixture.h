@@ -19,6 +19,7 @@
 #include "platform/DisplayText.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
+#include "support/PictureWait.h"
 #include "support/TestFiles.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
@@ -80,9 +81,9 @@ protected:
     /** Paints both picture boxes and lets failures found while painting be reported. */
     void paint()
     {
-        form1.Image1->grab();
+        test::grabDecoded(*form1.Image1);
         if (form2.isVisible())
-            form2.Image1->grab();
+            test::grabDecoded(*form2.Image1);
         QApplication::processEvents();
     }
 

@@ -172,12 +172,14 @@ std::vector<BadInputRow> contentRows()
          Shown,
          "",
          {64, 48}},
+        // Decoded at an eighth of its size, in bounded memory; its data runs out early, which
+        // is only a warning.
         {"ClaimsHugeSize",
          "huge.jpg",
          [] { return test::withFrameSize(baseline(), 65500, 65500); },
-         FailsAtLoad,
-         "JPEG picture too large to show (65500 x 65500 pixels)",
-         {}},
+         Shown,
+         "",
+         {65500, 65500}},
         {"ThousandsOfScans",
          "scans.jpg",
          [] { return test::withScanCount(test::jpegBytes({.progressive = true}), 3000); },

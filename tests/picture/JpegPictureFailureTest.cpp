@@ -1,4 +1,3 @@
-#include <ostream>
 #include <string>
 
 #include <sys/resource.h>
@@ -30,14 +29,13 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailOnceAtDecoding)
+TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailAtDecoding)
 {
     JpegPicture picture{Bytes{}};
-    EXPECT_EQ(picture.width(), 0);
-    EXPECT_EQ(picture.height(), 0);
-    EXPECT_EQ(failureOf([&] { picture.decoded(); }), jpegError(JERR_INPUT_EMPTY));
-    EXPECT_EQ(failureOf([&] { EXPECT_TRUE(picture.decoded().isNull()); }), "(no failure)");
-    EXPECT_EQ(picture.width(), 0);
+    EXPECT_EQ(picture.size(), QSize(0, 0));
+    EXPECT_EQ(picture.decoded().failure, jpegError(JERR_INPUT_EMPTY));
+    EXPECT_TRUE(picture.decoded().pixels.isNull());
+    EXPECT_EQ(picture.size(), QSize(0, 0));
 }
 
 TEST(JpegPictureFailure, TextIsRefusedAtLoad)
@@ -59,30 +57,15 @@ TEST(JpegPictureFailure, ErrorInTheScanSetUpComesAtTheFirstDecodingOnly)
     bytes[dcTable.offset + 5 + 16] = 0x20;
 
     JpegPicture picture(bytes);
-    EXPECT_EQ(picture.width(), 30);
-    EXPECT_EQ(picture.height(), 20);
-    EXPECT_EQ(failureOf([&] { picture.decoded(); }), jpegError(JERR_BAD_HUFF_TABLE));
-    EXPECT_EQ(failureOf([&] { EXPECT_TRUE(picture.decoded().isNull()); }), "(no failure)");
-    EXPECT_EQ(picture.width(), 0);
-    EXPECT_EQ(picture.height(), 0);
+    EXPECT_EQ(picture.size(), QSize(30, 20));
+    EXPECT_EQ(picture.decoded().failure, jpegError(JERR_BAD_HUFF_TABLE));
+    EXPECT_TRUE(picture.decoded().pixels.isNull());
+    EXPECT_EQ(picture.size(), QSize(30, 20)) << "the picture keeps its place";
 
     QImage canvas(10, 10, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    EXPECT_EQ(failureOf([&] { picture.draw(painter, QRect(0, 0, 10, 10)); }), "(no failure)");
-    painter.end();
-    EXPECT_EQ(test::largestDistance(canvas, canvas.rect(), Qt::white), 0);
-}
-
-TEST(JpegPictureFailure, FirstDrawingThrowsTheDecodingError)
-{
-    JpegPicture picture{Bytes{}};
-    QImage canvas(10, 10, QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    EXPECT_EQ(failureOf([&] { picture.draw(painter, QRect(0, 0, 10, 10)); }),
-              jpegError(JERR_INPUT_EMPTY));
-    EXPECT_EQ(failureOf([&] { picture.draw(painter, QRect(0, 0, 10, 10)); }), "(no failure)");
+    picture.draw(painter, QRect(0, 0, 10, 10));
     painter.end();
     EXPECT_EQ(test::largestDistance(canvas, canvas.rect(), Qt::white), 0);
 }
@@ -102,56 +85,27 @@ TEST_P(TruncatedJpegTest, DecodesWhatIsThere)
 
     JpegPicture picture(bytes);
     EXPECT_EQ(picture.width(), 64);
-    const std::string failure = failureOf([&] {
-        const QImage& image = picture.decoded();
-        ASSERT_EQ(image.size(), QSize(64, 64));
-        // The first block comes from the data that is there, not from libjpeg's grey filling;
-        // a progressive file's first scan holds its colour only coarsely.
-        EXPECT_LE(test::largestDistance(image, QRect(0, 0, 8, 8), written.colour), 16);
-    });
-    EXPECT_EQ(failure, "(no failure)");
+    EXPECT_FALSE(picture.decoded().failure);
+    const QImage& image = picture.decoded().pixels;
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    // The first block comes from the data that is there, not from libjpeg's grey filling;
+    // a progressive file's first scan holds its colour only coarsely.
+    EXPECT_LE(test::largestDistance(image, QRect(0, 0, 8, 8), written.colour), 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(BaselineAndProgressive, TruncatedJpegTest, ::testing::Bool());
 
-struct SizeCase {
-    int width;
-    int height;
-    bool refused;
-};
-
-std::ostream& operator<<(std::ostream& out, const SizeCase& c)
+// The header alone is read at load: a small file claiming a huge size costs nothing until it is
+// decoded, and then only what its reduced scale needs (see OverBudgetTest).
+TEST(JpegPictureFailure, ClaimedHugeSizeLoadsWithoutPixelMemory)
 {
-    return out << c.width << "x" << c.height;
-}
-
-class ClaimedSizeTest : public ::testing::TestWithParam<SizeCase> {};
-
-TEST_P(ClaimedSizeTest, RefusesMoreThanTheLimitAtLoad)
-{
-    const SizeCase& c = GetParam();
-    const Bytes bytes = test::withFrameSize(test::jpegBytes(), c.width, c.height);
+    const Bytes bytes = test::withFrameSize(test::jpegBytes(), 65500, 65500);
     const long peakBefore = peakResidentKilobytes();
-    const std::string failure = failureOf([&] {
-        const JpegPicture picture(bytes);
-        EXPECT_EQ(picture.width(), c.width);
-        EXPECT_EQ(picture.height(), c.height);
-    });
-    if (c.refused) {
-        EXPECT_EQ(failure, "JPEG picture too large to show (" + std::to_string(c.width) + " x " +
-                               std::to_string(c.height) + " pixels)");
-    } else {
-        EXPECT_EQ(failure, "(no failure)");
-    }
-    EXPECT_LT(peakResidentKilobytes() - peakBefore, 64 * 1024) << "the load took pixel memory";
+    const JpegPicture picture(bytes);
+    EXPECT_EQ(picture.size(), QSize(65500, 65500));
+    EXPECT_FALSE(picture.isDecoded());
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 16 * 1024) << "the load took pixel memory";
 }
-
-INSTANTIATE_TEST_SUITE_P(Sizes, ClaimedSizeTest,
-                         ::testing::Values(SizeCase{65500, 65500, true},
-                                           SizeCase{32768, 32769, true},
-                                           SizeCase{65500, 16394, true},
-                                           SizeCase{32768, 32768, false},
-                                           SizeCase{65500, 16393, false}));
 
 class ScanLimitTest : public ::testing::TestWithParam<bool> {};
 
@@ -162,13 +116,13 @@ TEST_P(ScanLimitTest, DecodesAThousandScansAndRefusesMore)
         JpegOptions{.width = 16, .height = 16, .progressive = true, .arithmetic = GetParam()});
 
     JpegPicture thousand(test::withScanCount(progressive, 1000));
-    EXPECT_EQ(failureOf([&] { EXPECT_EQ(thousand.decoded().size(), QSize(16, 16)); }),
-              "(no failure)");
+    EXPECT_FALSE(thousand.decoded().failure);
+    EXPECT_EQ(thousand.decoded().pixels.size(), QSize(16, 16));
 
     JpegPicture tooMany(test::withScanCount(progressive, 1001));
     EXPECT_EQ(tooMany.width(), 16);
-    EXPECT_EQ(failureOf([&] { tooMany.decoded(); }), jpegError(JERR_BAD_PROGRESSION));
-    EXPECT_EQ(failureOf([&] { EXPECT_TRUE(tooMany.decoded().isNull()); }), "(no failure)");
+    EXPECT_EQ(tooMany.decoded().failure, jpegError(JERR_BAD_PROGRESSION));
+    EXPECT_TRUE(tooMany.decoded().pixels.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(HuffmanAndArithmetic, ScanLimitTest, ::testing::Bool());

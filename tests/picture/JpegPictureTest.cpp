@@ -51,14 +51,16 @@ TEST_P(JpegDecodeTest, DecodesTheColourAtFullSize)
 {
     const JpegOptions& written = GetParam().written;
     JpegPicture picture(test::jpegBytes(written));
-    const QImage& image = picture.decoded();
+    const QImage& image = picture.decoded().pixels;
+    EXPECT_FALSE(picture.decoded().failure);
+    EXPECT_EQ(picture.decoded().scale, 1);
     ASSERT_EQ(image.size(), QSize(written.width, written.height));
     EXPECT_EQ(image.format(),
               written.greyscale ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     EXPECT_LE(test::largestDistance(image, image.rect(), expectedColour(written)), kTolerance);
     EXPECT_EQ(picture.width(), written.width);
     EXPECT_EQ(picture.height(), written.height);
-    EXPECT_EQ(&picture.decoded(), &image) << "decoded again instead of keeping the picture";
+    EXPECT_EQ(&picture.decoded().pixels, &image) << "decoded again instead of keeping the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +114,7 @@ TEST_P(CmykDecodeTest, DecodesToTheRgbColour)
 {
     const CmykCase& c = GetParam();
     JpegPicture picture(test::cmykJpegBytes(24, 16, c.stored, c.jpegSpace));
-    const QImage& image = picture.decoded();
+    const QImage& image = picture.decoded().pixels;
     ASSERT_EQ(image.size(), QSize(24, 16));
     EXPECT_EQ(image.format(), QImage::Format_RGB888);
     EXPECT_LE(test::largestDistance(image, image.rect(), c.colour), kTolerance);
@@ -147,6 +149,7 @@ TEST_P(JpegDrawTest, FillsTheTargetAndNothingElse)
 {
     const DrawCase& c = GetParam();
     JpegPicture picture(test::jpegBytes(c.written));
+    picture.decoded();
     QImage canvas(100, 80, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,13 @@ TEST_P(LoadPictureFileTest, LoadsAJpegByItsExtensionInAnyCase)
     const JpegOptions written{.width = c.width, .height = c.height, .colour = QColor(250, 120, 0)};
     const std::string path = test::writeJpeg(scratch.file(c.name), written);
 
-    const std::unique_ptr<JpegPicture> picture = loadPictureFile(path);
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width(), c.width);
     EXPECT_EQ(picture->height(), c.height);
-    EXPECT_LE(
-        test::largestDistance(picture->decoded(), QRect(0, 0, c.width, c.height), written.colour),
-        4);
+    EXPECT_LE(test::largestDistance(picture->decoded().pixels, QRect(0, 0, c.width, c.height),
+                                    written.colour),
+              4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LoadPictureFileTest,
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Names, LoadPictureFileTest,
                                            LoadCase{"e.png.jpg", 10, 5},
                                            LoadCase{"\xff\xfe f\xe9.jpg", 16, 9}));
 
-enum class Content { None, Jpeg, Text, Folder };
+enum class Content { None, Jpeg, Text, Folder, Fifo };
 
 struct LoadFailureCase {
     std::string name; // in a scratch folder unless empty or absolute
@@ -105,6 +106,9 @@ std::string preparedPath(const test::ScratchFolder& scratch, const LoadFailureCa
         break;
     case Content::Folder:
         EXPECT_EQ(::mkdir(path.c_str(), 0755), 0);
+        break;
+    case Content::Fifo:
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
     case Content::None:
         break;
@@ -143,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"missing.jpg", Content::None, "Cannot open file {path}"},
         LoadFailureCase{"missing \xff.JPEG", Content::None, "Cannot open file {path}"},
         LoadFailureCase{"folder.jpg", Content::Folder, "Cannot open file {path}"},
+        // a pipe with no writer would block a plain read forever
+        LoadFailureCase{"pipe.jpg", Content::Fifo, "Cannot open file {path}"},
         // and then the picture's own failures pass through
         LoadFailureCase{"text.jpg", Content::Text, test::jpegError(JERR_NO_SOI)}));
 
@@ -151,10 +157,60 @@ TEST(LoadPictureFile, EmptyFileLoadsAndFailsWhenDecoded)
     const test::ScratchFolder scratch;
     const std::string path = scratch.file("empty.jpg");
     test::writeFile(path, std::string());
-    const std::unique_ptr<JpegPicture> picture = loadPictureFile(path);
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path);
     EXPECT_EQ(picture->width(), 0);
     EXPECT_EQ(picture->height(), 0);
-    EXPECT_EQ(failureOf([&] { picture->decoded(); }), test::jpegError(JERR_INPUT_EMPTY));
+    EXPECT_EQ(picture->decoded().failure, test::jpegError(JERR_INPUT_EMPTY));
+}
+
+// A decode started earlier (while jhead ran, or for the preview) serves a later load of the
+// same file only when the file still holds exactly the bytes it decoded.
+class KnownDecodeTest : public ::testing::Test {
+protected:
+    std::string write(const QColor& colour)
+    {
+        return test::writeJpeg(path, JpegOptions{.width = 24, .height = 16, .colour = colour});
+    }
+    static QColor colourOf(JpegPicture& picture)
+    {
+        return picture.decoded().pixels.pixelColor(12, 8);
+    }
+
+    test::ScratchFolder scratch;
+    std::string path = scratch.file("p.jpg");
+};
+
+TEST_F(KnownDecodeTest, SameBytesShareTheDecodeAndItsBytes)
+{
+    write(QColor(200, 30, 30));
+    const auto known = std::make_shared<DecodeJob>(path);
+    known->result();
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path, known);
+    EXPECT_EQ(picture->decoding(), known);
+    EXPECT_EQ(picture->bytes(), known->bytes()) << "the file's bytes are held twice";
+    EXPECT_TRUE(picture->isDecoded());
+}
+
+TEST_F(KnownDecodeTest, FileChangedSinceShowsTheNewBytes)
+{
+    write(QColor(200, 30, 30));
+    const auto known = std::make_shared<DecodeJob>(path);
+    known->result();
+    write(QColor(30, 30, 200));
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path, known);
+    EXPECT_NE(picture->decoding(), known);
+    EXPECT_LE(test::colourDistance(colourOf(*picture).rgb(), QColor(30, 30, 200)), 6);
+}
+
+TEST_F(KnownDecodeTest, DecodeThatCouldNotReadTheFileIsNotUsed)
+{
+    const auto known = std::make_shared<DecodeJob>(path); // nothing there yet
+    known->result();
+    EXPECT_EQ(known->bytes(), nullptr);
+    write(QColor(30, 200, 30));
+    const std::shared_ptr<JpegPicture> picture = loadPictureFile(path, known);
+    EXPECT_NE(picture->decoding(), known);
+    EXPECT_LE(test::colourDistance(colourOf(*picture).rgb(), QColor(30, 200, 30)), 6);
 }
 
 } // namespace

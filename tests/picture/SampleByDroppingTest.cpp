@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "picture/JpegPicture.h"
+#include "picture/PaintSampling.h"
 
 namespace orvanta {
 namespace {

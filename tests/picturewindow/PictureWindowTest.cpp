@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "picture/JpegPicture.h"
+#include "support/PictureWait.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
 #include "windows/WindowFixture.h"
@@ -75,12 +77,38 @@ TEST_F(PictureWindow, ShownInFrontActivatedAndFilledByTheFitRule)
     show("p.jpg", 640, 480);
     doubleClickPreview();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form2));
-    const QImage shown = form2.grab().toImage();
+    const QImage shown = test::grabDecoded(form2);
     EXPECT_NEAR(qRed(shown.pixel(10, 10)), 200, 8);
     // The client area is smaller than the picture, so it is shrunk: the bottom-right corner
     // of the area shows the window colour on one side at most.
     EXPECT_LT(form2.width(), 640);
     EXPECT_LT(form2.height(), 480);
+}
+
+TEST_F(PictureWindow, SharesThePicturePreviewDecoded)
+{
+    show("p.jpg", 640, 480);
+    ASSERT_TRUE(test::waitForPictures(form1));
+    doubleClickPreview();
+    const std::shared_ptr<JpegPicture>& preview = form1.Image1->picture();
+    const std::shared_ptr<JpegPicture>& large = form2.Image1->picture();
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->decoding(), preview->decoding()) << "decoded a second time";
+    EXPECT_EQ(large->bytes(), preview->bytes()) << "the file's bytes are held twice";
+    EXPECT_TRUE(form2.Image1->isPictureDecoded());
+}
+
+TEST_F(PictureWindow, FileChangedSinceItWasShownIsReadAndDecodedAgain)
+{
+    show("p.jpg", 640, 480);
+    ASSERT_TRUE(test::waitForPictures(form1));
+    test::writeJpeg(photos.file("p.jpg"), {.width = 500, .height = 400, .colour = Qt::blue});
+    doubleClickPreview();
+    EXPECT_NE(form2.Image1->picture()->decoding(), form1.Image1->picture()->decoding());
+    EXPECT_EQ(outerRect(form2), QRect(1, 1, 500, 400)) << "sized to the picture the file holds";
+    const QImage shown = test::grabDecoded(form2);
+    EXPECT_GT(qBlue(shown.pixel(10, 10)), 200);
+    EXPECT_LT(qRed(shown.pixel(10, 10)), 40);
 }
 
 TEST_F(PictureWindow, SecondDoubleClickResetsWithoutRaising)

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include "support/PictureWait.h"
 #include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
@@ -77,7 +78,7 @@ TEST_F(ScaleFactorTwo, PicturesCoverTwiceTheirFittedSizeInDevicePixels)
     showFile(test::writeJpeg(photos.file("a.jpg"), {.width = 40, .height = 30, .colour = red}));
     ASSERT_EQ(form1.Image1->pictureSize(), QSize(40, 30));
 
-    const QRect shown = boxOf(form1.Image1->grab().toImage(), red, 12);
+    const QRect shown = boxOf(test::grabDecoded(*form1.Image1), red, 12);
     EXPECT_EQ(shown, QRect(0, 0, 80, 60));
 }
 
@@ -96,7 +97,7 @@ TEST_F(ScaleFactorTwo, ShrunkPicturesUseEveryDevicePixel)
     showFile(file);
     ASSERT_EQ(form1.Image1->pictureSize(), QSize(368, 258));
 
-    const QImage shown = form1.Image1->grab().toImage();
+    const QImage shown = test::grabDecoded(*form1.Image1);
     int changes = 0;
     for (int x = 1; x < 368; ++x)
         changes += (qGray(shown.pixel(x, 100)) < 128) != (qGray(shown.pixel(x - 1, 100)) < 128);

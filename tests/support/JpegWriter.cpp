@@ -11,6 +11,31 @@
 
 namespace orvanta::test {
 
+namespace {
+
+/** One row of the picture; `quarter` is 0 for the upper half, 2 for the lower one. */
+std::vector<JSAMPLE> pictureRow(const JpegOptions& options, int quarter)
+{
+    const int components = options.greyscale ? 1 : 3;
+    std::vector<JSAMPLE> row(static_cast<size_t>(options.width * components));
+    for (int x = 0; x < options.width; ++x) {
+        const bool right = x >= options.width / 2;
+        const QColor colour = options.quarters.size() == 4
+                                  ? options.quarters[static_cast<size_t>(quarter + (right ? 1 : 0))]
+                                  : options.colour;
+        if (options.greyscale) {
+            row[x] = static_cast<JSAMPLE>(qGray(colour.rgb()));
+        } else {
+            row[x * 3] = static_cast<JSAMPLE>(colour.red());
+            row[x * 3 + 1] = static_cast<JSAMPLE>(colour.green());
+            row[x * 3 + 2] = static_cast<JSAMPLE>(colour.blue());
+        }
+    }
+    return row;
+}
+
+} // namespace
+
 std::vector<unsigned char> jpegBytes(const JpegOptions& options)
 {
     jpeg_compress_struct cinfo{};
@@ -34,18 +59,11 @@ std::vector<unsigned char> jpegBytes(const JpegOptions& options)
     cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
 
-    std::vector<JSAMPLE> row(static_cast<size_t>(options.width * components));
-    for (int x = 0; x < options.width; ++x) {
-        if (options.greyscale) {
-            row[x] = static_cast<JSAMPLE>(qGray(options.colour.rgb()));
-        } else {
-            row[x * 3] = static_cast<JSAMPLE>(options.colour.red());
-            row[x * 3 + 1] = static_cast<JSAMPLE>(options.colour.green());
-            row[x * 3 + 2] = static_cast<JSAMPLE>(options.colour.blue());
-        }
-    }
+    const std::vector<JSAMPLE> top = pictureRow(options, 0);
+    const std::vector<JSAMPLE> bottom = pictureRow(options, 2);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[] = {row.data()};
+        const bool lowerHalf = cinfo.next_scanline >= cinfo.image_height / 2;
+        JSAMPROW rows[] = {const_cast<JSAMPLE*>(lowerHalf ? bottom.data() : top.data())};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -15,9 +15,12 @@ struct JpegOptions {
     bool progressive = false;
     bool arithmetic = false;
     int quality = 90;
+    /** When it holds four colours: the top-left, top-right, bottom-left and bottom-right
+     *  quarters of the picture, in place of the one colour. */
+    std::vector<QColor> quarters = {};
 };
 
-/** A JPEG file's bytes: a picture of one colour, written with libjpeg. */
+/** A JPEG file's bytes: a picture of one colour (or of four quarters), written with libjpeg. */
 std::vector<unsigned char> jpegBytes(const JpegOptions& options = {});
 
 /** Writes bytes to a path given as the file system's bytes; fails the test on error. */

@@ -6,6 +6,7 @@
 #include "picture/JpegPicture.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
+#include "support/PictureWait.h"
 #include "ui/TImage.h"
 
 namespace orvanta {
@@ -37,7 +38,7 @@ protected:
     {
         box.setPicture(std::make_unique<JpegPicture>(
             test::jpegBytes({.width = width, .height = height, .colour = pictureColour})));
-        return parent.grab().toImage();
+        return test::grabDecoded(parent);
     }
 
     QWidget parent;
@@ -83,7 +84,7 @@ TEST_F(PictureBox, UndecodablePictureIsReportedOnceAtPainting)
     box.setPicture(std::make_unique<JpegPicture>(std::vector<unsigned char>{}));
     EXPECT_TRUE(reports.texts.isEmpty()) << "an empty file loads without a failure";
 
-    parent.grab();
+    test::grabDecoded(parent);
     QApplication::processEvents();
     ASSERT_EQ(reports.texts.size(), 1);
     EXPECT_TRUE(reports.texts[0].startsWith(QStringLiteral("JPEG error #")));

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "report/ReportText.h"
+#include "support/PictureWait.h"
 #include "ui/AccelLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
@@ -239,7 +240,7 @@ TEST_F(ShowFile, ZeroByteFileIsShownAndFailsOnlyWhenPainted)
     EXPECT_EQ(form1.currentFile(), file);
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("empty.jpg"));
 
-    form1.Image1->grab();
+    test::grabDecoded(*form1.Image1);
     QApplication::processEvents();
     ASSERT_EQ(reports.texts.size(), 1);
     EXPECT_TRUE(reports.texts[0].startsWith(QStringLiteral("JPEG error #")));

@@ -1,0 +1,92 @@
+// Reading and decoding off the window's thread: what the worker makes of a file, and that
+// letting a job go stops its worker.
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "PictureTestSupport.h"
+#include "picture/DecodeJob.h"
+#include "picture/PictureFile.h"
+#include "support/JpegEdits.h"
+#include "support/JpegWriter.h"
+#include "support/TestFiles.h"
+
+namespace orvanta {
+namespace {
+
+TEST(DecodeJob, ReadsTheFileAndDecodesIt)
+{
+    const test::ScratchFolder scratch;
+    const std::string path =
+        test::writeJpeg(scratch.file("p.jpg"), {.width = 40, .height = 30, .colour = Qt::blue});
+    const DecodeJob job(path);
+    const Decoded& decoded = job.result();
+    EXPECT_TRUE(job.isFinished());
+    ASSERT_NE(job.bytes(), nullptr);
+    EXPECT_EQ(*job.bytes(), readPictureBytes(path));
+    EXPECT_FALSE(decoded.failure);
+    EXPECT_EQ(decoded.pixels.size(), QSize(40, 30));
+    EXPECT_LE(test::colourDistance(decoded.pixels.pixel(20, 15), Qt::blue), 4);
+}
+
+enum class Unreadable { Missing, Folder, Pipe };
+
+std::ostream& operator<<(std::ostream& out, Unreadable kind)
+{
+    return out << static_cast<int>(kind);
+}
+
+class UnreadableFileTest : public ::testing::TestWithParam<Unreadable> {};
+
+// Such a file is reported when the window loads it; the worker neither blocks nor decodes.
+TEST_P(UnreadableFileTest, GivesNoBytesAndNoPicture)
+{
+    const test::ScratchFolder scratch;
+    const std::string path = scratch.file("x.jpg");
+    if (GetParam() == Unreadable::Folder)
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    if (GetParam() == Unreadable::Pipe)
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const DecodeJob job(path);
+    EXPECT_TRUE(job.result().pixels.isNull());
+    EXPECT_EQ(job.bytes(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableFileTest,
+                         ::testing::Values(Unreadable::Missing, Unreadable::Folder,
+                                           Unreadable::Pipe));
+
+TEST(DecodeJpeg, CancelledDecodeStopsWithoutAPicture)
+{
+    const std::atomic<bool> cancelled{true};
+    const Decoded decoded =
+        decodeJpeg(test::jpegBytes({.width = 64, .height = 64}), {.cancelled = &cancelled});
+    EXPECT_TRUE(decoded.pixels.isNull());
+    EXPECT_TRUE(decoded.failure.has_value());
+}
+
+// A small file claiming 32768 x 32767 pixels takes over a second to decode even reduced; the
+// program may end, or the user go elsewhere, meanwhile. Run under the sanitizers, this shows
+// that the worker ends and nothing is left behind.
+TEST(DecodeJob, LetGoWhileDecodingStopsItsWorker)
+{
+    const test::ScratchFolder scratch;
+    const std::string path = scratch.file("claims-huge.jpg");
+    test::writeFile(path, test::withFrameSize(test::jpegBytes(), 32768, 32767));
+    {
+        const DecodeJob job(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.bytes() != nullptr; }, 10000));
+    }
+    finishPictureWork();
+}
+
+} // namespace
+} // namespace orvanta
