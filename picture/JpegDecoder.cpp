@@ -1,5 +1,6 @@
 #include "picture/JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without including their headers
 #include <utility>
@@ -193,11 +194,12 @@ int decodeScale(std::uint64_t width, std::uint64_t height)
 Decoded decodeJpeg(const PictureBytes& bytes, DecodeOptions options)
 {
     Decompressor codec(options.cancelled);
+    // After a failure, only what lives in the decompressor is sure to survive the jump back.
     if (!survives(codec, [&] {
             openHeader(codec, bytes);
             startDecoding(codec, options.scale);
         }))
-        return {QImage(), 1, codec.failure()};
+        return {QImage(), static_cast<int>(std::max(1u, codec.info.scale_denom)), codec.failure()};
 
     const int scale = static_cast<int>(codec.info.scale_denom);
     const int width = static_cast<int>(codec.info.output_width);
