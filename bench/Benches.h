@@ -17,14 +17,21 @@ struct FolderFixture {
     int repetitions = 5;
 };
 
+/** A folder of copies of one picture, to step through from its first file. */
+struct StepFixture {
+    std::string label; // "24MP"
+    std::string firstFile;
+};
+
 /** The files every figure is measured on, made by main() before any benchmark runs. */
 struct Fixtures {
     std::vector<PictureFixture> pictures; // decode figures, smallest first
     std::vector<PictureFixture> drawn;    // draw figures (24 and 48 MP)
     std::vector<FolderFixture> folders;
-    std::string stepFolder; // copies of a 24 MP file
-    std::string firstStepFile;
-    std::string resultFile; // where the memory figure's child writes its numbers
+    std::vector<StepFixture> steps; // 24 MP first, then 48 MP
+    std::string alone;              // the 48 MP picture alone in a folder; empty with --quick
+    std::string bomb;               // a small file claiming 32,768 x 32,767, alone in a folder
+    std::string resultFile;         // where a child figure writes its numbers
     int stepRepetitions = 7;
     int memorySteps = 50;
 };
@@ -32,10 +39,13 @@ struct Fixtures {
 void registerPictureBenches(const Fixtures& fixtures);
 void registerFolderBenches(const Fixtures& fixtures);
 void registerWindowBenches(const Fixtures& fixtures);
+void registerChildBenches(const Fixtures& fixtures);
 /** Closes the windows the step figure kept open; before the application object goes. */
 void releaseWindowBenches();
 
-/** The hidden mode the memory figure runs itself in: args are folder, steps, result file. */
+/** The hidden mode the memory figure runs itself in: args are first file, steps, result file. */
 int runMemoryChild(int argc, char** argv);
+/** The hidden mode of the bomb figures: args are the file and the result file. */
+int runBombChild(int argc, char** argv);
 
 } // namespace orvanta::bench

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -110,6 +112,25 @@ long writeCameraJpeg(const std::string& path, int width, int height)
     jpeg_destroy_compress(&info);
     std::fflush(file.get());
     return std::ftell(file.get());
+}
+
+long writeClaimingJpeg(const std::string& path, int width, int height)
+{
+    writeCameraJpeg(path, 48, 32);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    // The baseline frame header: FF C0, length, precision, then height and width, big-endian.
+    for (std::size_t at = 0; at + 8 < bytes.size(); ++at) {
+        if (static_cast<unsigned char>(bytes[at]) == 0xFF &&
+            static_cast<unsigned char>(bytes[at + 1]) == 0xC0) {
+            const char size[] = {char(height >> 8), char(height & 0xFF), char(width >> 8),
+                                 char(width & 0xFF)};
+            file.seekp(static_cast<std::streamoff>(at + 5));
+            file.write(size, sizeof size);
+            return static_cast<long>(bytes.size());
+        }
+    }
+    throw std::runtime_error("no frame header in " + path);
 }
 
 void copyFile(const std::string& from, const std::string& to)

@@ -28,6 +28,12 @@ private:
  */
 long writeCameraJpeg(const std::string& path, int width, int height);
 
+/**
+ * Writes a small JPEG whose frame header claims width x height pixels: a few kilobytes of data,
+ * decoded as far as there is any. Returns the file's size in bytes.
+ */
+long writeClaimingJpeg(const std::string& path, int width, int height);
+
 /** Copies a file byte for byte. */
 void copyFile(const std::string& from, const std::string& to);
 

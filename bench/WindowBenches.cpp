@@ -1,25 +1,19 @@
-// step: a Forward click in the real main window until the report is shown and the preview is
-// painted; memory: peak resident memory over many steps with the picture window open.
+// step: a Forward click until the report is shown and the preview painted; open and stall: an
+// Open with nothing decoded ahead, and how long the event loop stood still meanwhile; large: a
+// double-click until the picture window is painted.
 
-#include <fstream>
+#include <algorithm>
+#include <map>
 #include <memory>
-#include <sstream>
 
-#include <QCoreApplication>
 #include <QPushButton>
-#include <QTest>
 
-#include "app/ErrorReporting.h"
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
-#include "bench/MemoryUse.h"
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
-#include "browse/FileList.h"
-#include "platform/PrivateFolder.h"
+#include "bench/WindowRig.h"
 #include "ui/ArrowButton.h"
-#include "ui/HandlerEdge.h"
-#include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -28,186 +22,144 @@ namespace orvanta::bench {
 namespace {
 
 constexpr double kReportPauseMs = 200;
-constexpr double kStepAllowance = 1.10;
-constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kAllowance = 1.10;
+constexpr double kStallTargetMs = 50;
+constexpr double kLargeTargetMs = 30;
+// Between two steps, as a user looks at the picture before going on.
+constexpr int kLookMs = 1000;
 
-/** Both windows as start-up makes them; error boxes become text, as none can be answered. */
-class WindowRig {
-public:
-    WindowRig()
-        : previousDisplay(setErrorDisplay(
-              [this](const QString&, const QString& text) { errors += text.toStdString() + " "; }))
-    {
-        installErrorReporting();
-        Form1 = &form1;
-        Form2 = &form2;
-        form1.setReportFolder(reports.path());
-        form1.show();
-        if (!QTest::qWaitForWindowExposed(&form1))
-            errors += "the main window was never shown ";
-    }
-    ~WindowRig()
-    {
-        Form1 = nullptr;
-        Form2 = nullptr;
-        setErrorDisplay(previousDisplay);
-    }
-    WindowRig(const WindowRig&) = delete;
-    WindowRig& operator=(const WindowRig&) = delete;
+std::map<std::string, std::unique_ptr<WindowRig>> rigs;
 
-    void open(const Path& file)
-    {
-        runHandler([&] { form1.openChosen(file); });
-        form1.repaint();
-    }
-    bool atEnd() const { return !FileList || FileIndex + 1 >= std::int32_t(FileList->size()); }
-    bool atStart() const { return FileIndex <= 0; }
+WindowRig& rigFor(const std::string& name)
+{
+    std::unique_ptr<WindowRig>& rig = rigs[name];
+    if (!rig)
+        rig = std::make_unique<WindowRig>();
+    // The handlers reach the picture window through the program-wide reference.
+    Form1 = &rig->form1;
+    Form2 = &rig->form2;
+    return *rig;
+}
 
-    /** A click as the user makes it, then the paint the window system would ask for next. */
-    void click(QPushButton& button)
-    {
-        button.click();
-        form1.repaint();
-    }
-    void showPictureWindow()
-    {
-        runHandler([&] { form1.Image1Click(form1.Image1); });
-        QCoreApplication::processEvents();
-        form2.repaint();
-    }
-
-    std::string errors; // what the error boxes would have said
-    ErrorDisplay previousDisplay;
-    PrivateFolder reports;
-    TForm1 form1;
-    TForm2 form2;
-};
-
-std::unique_ptr<WindowRig> stepRig;
+bool failed(benchmark::State& state, const WindowRig& rig, bool shown)
+{
+    if (shown && rig.errors.empty())
+        return false;
+    state.SkipWithError(("nothing new was shown: " + rig.errors).c_str());
+    return true;
+}
 
 void stepFigure(benchmark::State& state, const std::string& firstFile)
 {
-    if (!stepRig) {
-        stepRig = std::make_unique<WindowRig>();
-        stepRig->open(firstFile);
-    }
-    WindowRig& rig = *stepRig;
+    WindowRig& rig = rigFor("step " + firstFile);
     for (auto _ : state) {
-        if (rig.atEnd())
+        if (rig.atEnd() || rig.form1.currentFile().empty())
             rig.open(firstFile);
+        WindowRig::idle(kLookMs);
         const Path before = rig.form1.currentFile();
         const Stopwatch watch;
         rig.click(*rig.form1.Bfrw);
         const double ours = watch.ms();
         const Path shown = rig.form1.currentFile();
-        if (shown == before || !rig.errors.empty()) {
-            state.SkipWithError(("the step showed no new file: " + rig.errors).c_str());
+        if (failed(state, rig, shown != before))
             break;
-        }
-        const double jhead = timeProcessMs({"jhead", shown});
-        const double djpeg =
-            timeProcessMs({"djpeg", "-dct", "float", "-outfile", "/dev/null", shown});
-        const double floor = kReportPauseMs + jhead + djpeg;
+        const double floor = kReportPauseMs + timeProcessMs({"jhead", shown});
         state.SetIterationTime(ours / 1000);
-        recordFigure(state, ours, floor, kStepAllowance * floor);
+        recordFigure(state, ours, floor, kAllowance * floor);
     }
 }
 
-struct MemoryResult {
-    long startupKiB = 0;
-    long peakKiB = 0;
-    long width = 0;
-    long height = 0;
-    std::string error;
+/** An Open of a file alone in its folder, so that nothing of it was decoded ahead. */
+struct OpenRun {
+    double ms = 0;
+    double stallMs = 0;
 };
 
-MemoryResult readMemoryResult(const std::string& path)
+OpenRun openAlone(WindowRig& rig, const std::string& file)
 {
-    std::ifstream in(path);
-    MemoryResult result;
-    std::string word;
-    in >> word;
-    if (word == "ok")
-        in >> result.startupKiB >> result.peakKiB >> result.width >> result.height;
-    else
-        std::getline(in, result.error);
-    if (word.empty())
-        result.error = "the memory run wrote nothing";
-    return result;
+    WindowRig::idle(300);
+    const LoopStallWatch stalls;
+    const Stopwatch watch;
+    rig.open(file);
+    return {watch.ms(), stalls.longestMs()};
 }
 
-void memoryFigure(benchmark::State& state, const Fixtures& fixtures)
+void openFigure(benchmark::State& state, const std::string& file)
 {
+    WindowRig& rig = rigFor("open " + file);
     for (auto _ : state) {
-        std::remove(fixtures.resultFile.c_str());
-        const double ms =
-            timeProcessMs({"/proc/self/exe", "--memory-child", fixtures.firstStepFile,
-                           std::to_string(fixtures.memorySteps), fixtures.resultFile});
-        const MemoryResult result = readMemoryResult(fixtures.resultFile);
-        if (!result.error.empty()) {
-            state.SkipWithError(result.error.c_str());
+        const OpenRun run = openAlone(rig, file);
+        if (failed(state, rig, rig.form1.currentFile() == file))
             break;
-        }
-        const double picture = 3.0 * double(result.width) * double(result.height);
-        const double startup = double(result.startupKiB) * 1024;
-        state.SetIterationTime(ms / 1000);
-        recordFigure(state, double(result.peakKiB) * 1024 / kMiB, startup / kMiB,
-                     (startup + 3 * picture) / kMiB);
+        const double djpeg =
+            timeProcessMs({"djpeg", "-dct", "float", "-outfile", "/dev/null", file});
+        const double reference = timeProcessMs({"jhead", file}) + std::max(kReportPauseMs, djpeg);
+        state.SetIterationTime(run.ms / 1000);
+        recordFigure(state, run.ms, reference, kAllowance * reference);
     }
+}
+
+void stallFigure(benchmark::State& state, const std::string& file)
+{
+    WindowRig& rig = rigFor("stall " + file);
+    for (auto _ : state) {
+        const OpenRun run = openAlone(rig, file);
+        if (failed(state, rig, rig.form1.currentFile() == file))
+            break;
+        state.SetIterationTime(run.stallMs / 1000);
+        recordFigure(state, run.stallMs, 0, kStallTargetMs);
+    }
+}
+
+void largeFigure(benchmark::State& state, const std::string& file)
+{
+    WindowRig& rig = rigFor("large " + file);
+    rig.open(file);
+    for (auto _ : state) {
+        rig.form2.close();
+        WindowRig::idle(300);
+        const Stopwatch watch;
+        rig.showPictureWindow();
+        const double ours = watch.ms();
+        if (failed(state, rig, rig.form2.isVisible()))
+            break;
+        state.SetIterationTime(ours / 1000);
+        recordFigure(state, ours, 0, kLargeTargetMs);
+    }
+}
+
+template <typename Function, typename Argument>
+void registerFigure(const Figure& figure, Function function, const Argument& argument,
+                    int repetitions)
+{
+    describeFigure(figure);
+    benchmark::RegisterBenchmark(figure.name.c_str(), function, argument)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->DisplayAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 void registerWindowBenches(const Fixtures& fixtures)
 {
-    describeFigure({"step/24MP", "ms", "200 ms + jhead + djpeg", "floor + 10 %"});
-    benchmark::RegisterBenchmark("step/24MP", stepFigure, fixtures.firstStepFile)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(fixtures.stepRepetitions)
-        ->DisplayAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
-    describeFigure({"memory/24MP", "MiB", "start-up", "start-up + 3 pictures"});
-    benchmark::RegisterBenchmark("memory/24MP", memoryFigure, fixtures)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
+    for (const StepFixture& steps : fixtures.steps) {
+        registerFigure({"step/" + steps.label, "ms", "200 ms + jhead", "1.10 x reference"},
+                       stepFigure, steps.firstFile, fixtures.stepRepetitions);
+    }
+    if (fixtures.alone.empty())
+        return;
+    registerFigure({"open/48MP", "ms", "jhead + max(200 ms, djpeg)", "1.10 x reference"},
+                   openFigure, fixtures.alone, 5);
+    registerFigure({"stall/48MP", "ms", "-", "50 ms"}, stallFigure, fixtures.alone, 5);
+    registerFigure({"large/48MP", "ms", "-", "30 ms"}, largeFigure, fixtures.alone, 5);
 }
 
 void releaseWindowBenches()
 {
-    stepRig.reset();
-}
-
-int runMemoryChild(int argc, char** argv)
-{
-    if (argc < 5)
-        return 2;
-    const Path firstFile = argv[2];
-    const int steps = std::atoi(argv[3]);
-    std::ofstream out(argv[4]);
-    WindowRig rig;
-    QCoreApplication::processEvents();
-    const long startup = residentKiB();
-    rig.open(firstFile);
-    rig.showPictureWindow();
-    bool forward = true;
-    for (int step = 0; step < steps; ++step) {
-        // Back and forth over the folder, as many steps as asked whatever its size.
-        if (forward ? rig.atEnd() : rig.atStart())
-            forward = !forward;
-        rig.click(forward ? *rig.form1.Bfrw : *rig.form1.Bback);
-        rig.showPictureWindow();
-        if (!rig.errors.empty()) {
-            out << "error " << rig.errors << "\n";
-            return 1;
-        }
-    }
-    const QSize picture = rig.form1.Image1->pictureSize();
-    out << "ok " << startup << " " << peakResidentKiB() << " " << picture.width() << " "
-        << picture.height() << "\n";
-    return 0;
+    rigs.clear();
 }
 
 } // namespace orvanta::bench

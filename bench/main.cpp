@@ -83,16 +83,28 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
     for (const FolderFixture& folder : fixtures.folders)
         makeListingFolder(folder.folder, folder.label == "10k" ? 10000 : 100000);
 
-    fixtures.stepFolder = scratch.file("steps");
-    makeListingFolder(fixtures.stepFolder, 0);
-    const int files = fixtures.stepRepetitions + 1;
-    for (int i = 0; i < files; ++i) {
-        const std::string path = fixtures.stepFolder + "/step-" + std::to_string(i) + ".jpg";
-        copyFile(fixtures.pictures[2].path, path);
-        if (i == 0)
-            fixtures.firstStepFile = path;
+    for (const PictureFixture& picture : fixtures.drawn) {
+        const std::string folder = scratch.file("steps-" + picture.label);
+        makeListingFolder(folder, 0);
+        StepFixture steps{picture.label, ""};
+        for (int i = 0; i <= fixtures.stepRepetitions; ++i) {
+            const std::string path = folder + "/step-" + std::to_string(i) + ".jpg";
+            copyFile(picture.path, path);
+            if (i == 0)
+                steps.firstFile = path;
+        }
+        fixtures.steps.push_back(steps);
     }
-    fixtures.resultFile = scratch.file("memory-result.txt");
+    if (!quick) {
+        makeListingFolder(scratch.file("alone"), 0);
+        fixtures.alone = scratch.file("alone/picture-48MP.jpg");
+        copyFile(fixtures.drawn.back().path, fixtures.alone);
+    }
+    makeListingFolder(scratch.file("bomb"), 0);
+    fixtures.bomb = scratch.file("bomb/claims-32768x32767.jpg");
+    const long bombBytes = writeClaimingJpeg(fixtures.bomb, 32768, 32767);
+    std::printf("  bomb: %ld bytes claiming 32768 x 32767\n", bombBytes);
+    fixtures.resultFile = scratch.file("child-result.txt");
     return fixtures;
 }
 
@@ -108,6 +120,7 @@ int runBenchmarks(int argc, char** argv)
     registerPictureBenches(fixtures);
     registerFolderBenches(fixtures);
     registerWindowBenches(fixtures);
+    registerChildBenches(fixtures);
 
     int benchArgc = static_cast<int>(options.benchmarkArgs.size());
     benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());
@@ -127,10 +140,13 @@ int runBenchmarks(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        if (argc > 1 && std::strcmp(argv[1], "--memory-child") == 0) {
+        const bool memoryChild = argc > 1 && std::strcmp(argv[1], "--memory-child") == 0;
+        const bool bombChild = argc > 1 && std::strcmp(argv[1], "--bomb-child") == 0;
+        if (memoryChild || bombChild) {
             int qtArgc = 1;
             QApplication application(qtArgc, argv);
-            return orvanta::bench::runMemoryChild(argc, argv);
+            return memoryChild ? orvanta::bench::runMemoryChild(argc, argv)
+                               : orvanta::bench::runBombChild(argc, argv);
         }
         return orvanta::bench::runBenchmarks(argc, argv);
     } catch (const std::exception& failure) {

@@ -1,17 +1,12 @@
 #include "picture/DecodeJob.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <utility>
 
-#include <QPromise>
-#include <QThread>
-#include <QThreadPool>
-
 #include "picture/PictureFile.h"
+#include "picture/PictureWorkers.h"
 #include "platform/Failure.h"
 
 namespace orvanta {
@@ -25,6 +20,7 @@ struct DecodeJob::Work {
     SharedBytes bytes;
     Decoded result;
     bool finished = false;
+    FinishNotice notice;
 
     void publishBytes(SharedBytes read)
     {
@@ -40,22 +36,11 @@ struct DecodeJob::Work {
             finished = true;
         }
         changed.notify_all();
+        notice.post();
     }
 };
 
 namespace {
-
-QThreadPool& pictureWorkers()
-{
-    static QThreadPool workers;
-    static const bool configured = [] {
-        // Enough for the picture being shown, the one decoded ahead and the picture window's.
-        workers.setMaxThreadCount(std::max(3, QThread::idealThreadCount()));
-        return true;
-    }();
-    (void)configured;
-    return workers;
-}
 
 SharedBytes readQuietly(const Path& file)
 {
@@ -67,25 +52,12 @@ SharedBytes readQuietly(const Path& file)
     }
 }
 
-/** Runs the work on a worker; the future finishes after the work has published its result. */
-QFuture<void> startOnWorker(std::function<void()> work)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    pictureWorkers().start([promise, work = std::move(work)] {
-        work();
-        promise->finish();
-    });
-    return future;
-}
-
 } // namespace
 
 DecodeJob::DecodeJob(const Path& file)
     : work_(std::make_shared<Work>())
 {
-    future_ = startOnWorker([work = work_, file] {
+    pictureWorkers::run([work = work_, file] {
         SharedBytes bytes = work->cancelled ? nullptr : readQuietly(file);
         work->publishBytes(bytes);
         work->finish(bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled})
@@ -97,7 +69,7 @@ DecodeJob::DecodeJob(SharedBytes bytes)
     : work_(std::make_shared<Work>())
 {
     work_->bytes = bytes;
-    future_ = startOnWorker([work = work_, bytes] {
+    pictureWorkers::run([work = work_, bytes] {
         work->finish(work->cancelled ? Decoded{} : decodeJpeg(*bytes, {0, &work->cancelled}));
     });
 }
@@ -126,9 +98,14 @@ const Decoded& DecodeJob::result() const
     return work_->result;
 }
 
+void DecodeJob::whenFinished(QObject* receiver, std::function<void()> callback)
+{
+    work_->notice.whenPosted(receiver, std::move(callback));
+}
+
 void finishPictureWork()
 {
-    pictureWorkers().waitForDone();
+    pictureWorkers::finish();
 }
 
 } // namespace orvanta

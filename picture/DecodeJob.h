@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
-#include <QFuture>
+class QObject;
 
 #include "picture/JpegDecoder.h"
 #include "platform/Path.h"
@@ -31,13 +32,15 @@ public:
     bool isFinished() const;
     /** Waits for the worker if it has not finished, then gives what it made. */
     const Decoded& result() const;
-    /** Finishes when the worker does: for watching the job from the window's thread. */
-    QFuture<void> future() const { return future_; }
+    /**
+     * Calls back on the window's thread once the worker has finished (soon, if it has already),
+     * unless the receiver has gone by then.
+     */
+    void whenFinished(QObject* receiver, std::function<void()> callback);
 
 private:
     struct Work;
     std::shared_ptr<Work> work_;
-    QFuture<void> future_;
 };
 
 /** Waits until no picture worker runs; for the end of the program. */

@@ -15,7 +15,6 @@ TImage::TImage(QWidget* parent)
 {
     // Not opaque: the parent's background shows where the picture does not reach.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(&decodeWatcher_, &QFutureWatcher<void>::finished, this, qOverload<>(&QWidget::update));
 }
 
 TImage::~TImage() = default;
@@ -26,9 +25,8 @@ void TImage::setPicture(std::shared_ptr<JpegPicture> picture)
     failureReported_ = false;
     if (picture_) {
         picture_->decodeInBackground();
-        decodeWatcher_.setFuture(picture_->decoding()->future());
-    } else {
-        decodeWatcher_.setFuture(QFuture<void>());
+        // A picture replaced meanwhile asks for a painting too, which does no harm.
+        picture_->decoding()->whenFinished(this, [this] { update(); });
     }
     update();
 }
@@ -45,7 +43,7 @@ bool TImage::isPictureDecoded() const
 
 void TImage::paintEvent(QPaintEvent*)
 {
-    // Painting never waits for a decode: the window keeps answering, and the watcher asks for
+    // Painting never waits for a decode: the window keeps answering, and the decode asks for
     // a painting once the picture is there.
     if (!picture_ || !picture_->isDecoded())
         return;

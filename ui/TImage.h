@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 namespace orvanta {
@@ -41,7 +40,6 @@ protected:
 
 private:
     std::shared_ptr<JpegPicture> picture_;
-    QFutureWatcher<void> decodeWatcher_;
     bool failureReported_ = false;
 };
 

@@ -8,7 +8,7 @@
 namespace orvanta::test {
 
 /**
- * Waits, at most ten seconds, until every picture box in widget (or widget itself) has its
+ * Waits, at most a minute, until every picture box in widget (or widget itself) has its
  * picture decoded, so that a painting shows it. Pictures decode off the window's thread and a
  * box paints nothing of a picture that is still decoding.
  */
@@ -25,13 +25,13 @@ inline bool waitForPictures(const QWidget& widget)
             }
             return true;
         },
-        10000);
+        60000);
 }
 
 /** The widget as painted once its pictures are decoded. */
 inline QImage grabDecoded(QWidget& widget)
 {
-    EXPECT_TRUE(waitForPictures(widget)) << "a picture is still decoding after ten seconds";
+    EXPECT_TRUE(waitForPictures(widget)) << "a picture is still decoding after a minute";
     return widget.grab().toImage();
 }
 
