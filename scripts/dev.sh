@@ -48,14 +48,27 @@ test)
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$(nproc)")
 
-    # Each libFuzzer harness for a few seconds, so that a crashing regression shows up.
+    # The tests that touch the picture workers and the windows, with ThreadSanitizer. Left out:
+    # the tests of memory layout and resident memory, which its allocator and shadow memory change.
+    tsan="$top/build-tsan"
+    cmake -S "$top" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON \
+        -DORVANTA_BENCH=OFF
+    cmake --build "$tsan" -j "$(nproc)" --target test_picture test_windows test_picturewindow
+    (cd "$tsan" &&
+        TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
+        ctest --output-on-failure -j "$(nproc)" -L picture-workers -E 'PixelMemoryTest|OverBudget')
+
+    # Each libFuzzer harness for a few seconds, from the corpus kept in fuzz/corpus, so that a
+    # crashing regression shows up.
     fuzz="$top/build-fuzz"
     cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DORVANTA_FUZZ=ON -DBUILD_TESTING=OFF
+        -DORVANTA_FUZZ=ON -DBUILD_TESTING=OFF -DORVANTA_BENCH=OFF
     cmake --build "$fuzz" -j "$(nproc)" \
         --target fuzz_jpeg_picture fuzz_report_text fuzz_path_rules
-    sh "$top/fuzz/seed-corpus.sh" "$fuzz/corpus"
     for harness in jpeg_picture report_text path_rules; do
+        rm -rf "$fuzz/corpus/$harness"
+        mkdir -p "$fuzz/corpus"
+        cp -R "$top/fuzz/corpus/$harness" "$fuzz/corpus/$harness"
         (cd "$fuzz" && "./fuzz/fuzz_$harness" -max_total_time=10 -print_final_stats=1 \
             "corpus/$harness")
     done
