@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
 #include "ui/HandlerEdge.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
 
@@ -82,7 +82,7 @@ void TForm1::createControls()
     Image1 = place(new TImage(this), 89, 0, 184, 129);
     Image1->setObjectName(QStringLiteral("Image1"));
 
-    Label1 = new AccelLabel(this);
+    Label1 = new OneLineLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(285, 54);
 

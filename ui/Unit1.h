@@ -13,8 +13,8 @@ class QPushButton;
 
 namespace orvanta {
 
-class AccelLabel;
 class ArrowButton;
+class OneLineLabel;
 class ReportRun;
 class TImage;
 
@@ -41,7 +41,7 @@ public:
     TImage* Image1;
     ArrowButton* Bback;
     ArrowButton* Bfrw;
-    AccelLabel* Label1;
+    OneLineLabel* Label1;
 
     void GetJpegFileHeader(const Path& path);
     void BOpenClick(QObject* Sender);

@@ -8,8 +8,8 @@
 
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <QPlainTextEdit>
 
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "report/ReportText.h"
-#include "ui/AccelLabel.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 
