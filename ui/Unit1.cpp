@@ -22,6 +22,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr QSize designedOuterSize(416, 471);
+constexpr Qt::Key largeViewKey = Qt::Key_F11;
 
 template <typename Control>
 Control* place(Control* control, int left, int top, int width, int height)
@@ -101,7 +102,8 @@ void TForm1::describeControls()
     describe(BOpen, QStringLiteral("Open a JPEG file"));
     describe(Bback, QStringLiteral("Previous file"));
     describe(Bfrw, QStringLiteral("Next file"));
-    describe(Image1, QStringLiteral("Double-click to view large"));
+    describe(Image1, QStringLiteral("Double-click or press %1 to view large")
+                         .arg(QKeySequence(largeViewKey).toString(QKeySequence::NativeText)));
 }
 
 void TForm1::connectHandlers()
@@ -111,8 +113,12 @@ void TForm1::connectHandlers()
     connect(Bback, &QPushButton::clicked, this,
             [this] { runHandler([this] { BbackClick(Bback); }); });
     connect(Bfrw, &QPushButton::clicked, this, [this] { runHandler([this] { BfrwClick(Bfrw); }); });
-    connect(Image1, &TImage::doubleClicked, this,
-            [this] { runHandler([this] { Image1Click(Image1); }); });
+    connect(Image1, &TImage::doubleClicked, this, &TForm1::showPictureLarge);
+}
+
+void TForm1::showPictureLarge()
+{
+    runHandler([this] { Image1Click(Image1); });
 }
 
 void TForm1::addShortcuts()
@@ -126,6 +132,10 @@ void TForm1::addShortcuts()
     press(Qt::CTRL | Qt::Key_O, BOpen);
     press(Qt::ALT | Qt::Key_Left, Bback);
     press(Qt::ALT | Qt::Key_Right, Bfrw);
+    // The key Linux image viewers use for their large view; the text box, which has the focus
+    // at start, takes plain keys but leaves function keys to the window.
+    connect(new QShortcut(QKeySequence(largeViewKey), this), &QShortcut::activated, this,
+            &TForm1::showPictureLarge);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -27,7 +27,7 @@ struct ReportWait {
 /**
  * The main window: the report text box, the Open and arrow buttons, the preview and the
  * file's name. Its handlers are defined beside the behaviour they carry out: Open and stepping
- * in browse/, the report in report/, the picture window's double-click in ui/Unit2.cpp.
+ * in browse/, the report in report/, the picture window's double-click (or F11) in ui/Unit2.cpp.
  */
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -74,6 +74,7 @@ private:
     void describeControls();
     void connectHandlers();
     void addShortcuts();
+    void showPictureLarge();
     bool takeFileDrop(QEvent* event);
     void keepDesignedOuterSize();
     bool waitForReport(ReportRun& run, std::uint64_t call);

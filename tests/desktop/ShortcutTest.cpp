@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -119,6 +121,55 @@ TEST_F(Shortcuts, EscapeInTheMainWindowLeavesItAlone)
     EXPECT_FALSE(HandlerEdge::stopRequested());
 }
 
+enum class LargeViewWay { DoubleClick, F11 };
+
+class LargeView : public Shortcuts, public ::testing::WithParamInterface<LargeViewWay> {
+protected:
+    void viewLarge()
+    {
+        if (GetParam() == LargeViewWay::DoubleClick)
+            QTest::mouseDClick(form1.Image1, Qt::LeftButton);
+        else // the text box has the focus and must leave the key to the window
+            QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+    }
+
+    QString caption() const
+    {
+        return QStringLiteral("Picture --> ") + displayText(form1.currentFile());
+    }
+};
+
+TEST_P(LargeView, ShowsTheShownFileInThePictureWindow)
+{
+    ASSERT_EQ(QApplication::focusWidget(), form1.MImageInfo);
+    viewLarge();
+
+    EXPECT_TRUE(form2.isVisible());
+    EXPECT_EQ(form2.windowTitle(), caption());
+    EXPECT_EQ(form2.Image1->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(listed[1])) << "no key went in as text";
+    EXPECT_TRUE(reports.texts.isEmpty()) << reports.texts.join('\n').toStdString();
+}
+
+TEST_P(LargeView, AFileGoneSinceGivesTheSameMessageThroughTheHandlerEdge)
+{
+    ASSERT_EQ(::unlink(listed[1].c_str()), 0);
+    viewLarge();
+
+    EXPECT_EQ(reports.texts, QStringList{QStringLiteral("Cannot open file ") +
+                                         displayText(listed[1]) + QLatin1Char('.')});
+    EXPECT_TRUE(form2.isVisible()) << "the window stays open under the new caption";
+    EXPECT_EQ(form2.windowTitle(), caption());
+    EXPECT_EQ(HandlerEdge::running(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LargeView,
+                         ::testing::Values(LargeViewWay::DoubleClick, LargeViewWay::F11),
+                         [](const auto& info) {
+                             return std::string(info.param == LargeViewWay::F11 ? "F11"
+                                                                                : "DoubleClick");
+                         });
+
 struct Description {
     const char* control;
     const char* text;
@@ -134,12 +185,12 @@ TEST_P(Descriptions, ToolTipAndAccessibleNameSayWhatTheControlDoes)
     EXPECT_EQ(control->accessibleName(), QString::fromLatin1(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, Descriptions,
-                         ::testing::Values(Description{"BOpen", "Open a JPEG file"},
-                                           Description{"Bback", "Previous file"},
-                                           Description{"Bfrw", "Next file"},
-                                           Description{"Image1", "Double-click to view large"}),
-                         [](const auto& info) { return std::string(info.param.control); });
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Descriptions,
+    ::testing::Values(Description{"BOpen", "Open a JPEG file"},
+                      Description{"Bback", "Previous file"}, Description{"Bfrw", "Next file"},
+                      Description{"Image1", "Double-click or press F11 to view large"}),
+    [](const auto& info) { return std::string(info.param.control); });
 
 } // namespace
 } // namespace orvanta
