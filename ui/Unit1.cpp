@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "ui/AccessibleRoles.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
     move(464, 137);
     resize(designedOuterSize);
+    installAccessibleRoles();
     createControls();
     describeControls();
     connectHandlers();
@@ -95,6 +97,8 @@ void TForm1::createControls()
 
 void TForm1::describeControls()
 {
+    // A screen reader reads a control's name and role, then its description, which Qt takes
+    // from the tooltip where none is set.
     const auto describe = [](QWidget* control, const QString& text) {
         control->setToolTip(text);
         control->setAccessibleName(text);
@@ -102,8 +106,13 @@ void TForm1::describeControls()
     describe(BOpen, QStringLiteral("Open a JPEG file"));
     describe(Bback, QStringLiteral("Previous file"));
     describe(Bfrw, QStringLiteral("Next file"));
-    describe(Image1, QStringLiteral("Double-click or press %1 to view large")
-                         .arg(QKeySequence(largeViewKey).toString(QKeySequence::NativeText)));
+    Image1->setAccessibleName(QStringLiteral("Preview"));
+    Image1->setToolTip(QStringLiteral("Double-click or press %1 to view large")
+                           .arg(QKeySequence(largeViewKey).toString(QKeySequence::NativeText)));
+    MImageInfo->setAccessibleName(QStringLiteral("Header report"));
+    MImageInfo->setAccessibleDescription(QStringLiteral("jhead's report on the shown file"));
+    // The label's name is its text, the file's name; this says what that name is.
+    Label1->setAccessibleDescription(QStringLiteral("Name of the shown file"));
 }
 
 void TForm1::connectHandlers()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,6 +148,7 @@ TEST_P(LargeView, ShowsTheShownFileInThePictureWindow)
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(form2.windowTitle(), caption());
     EXPECT_EQ(form2.Image1->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(form2.Image1->accessibleName(), displayText(fileNameOf(listed[1])));
     EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(listed[1])) << "no key went in as text";
     EXPECT_TRUE(reports.texts.isEmpty()) << reports.texts.join('\n').toStdString();
 }
@@ -172,24 +174,34 @@ INSTANTIATE_TEST_SUITE_P(Ways, LargeView,
 
 struct Description {
     const char* control;
-    const char* text;
+    const char* name;
+    const char* description;
+    const char* toolTip;
 };
 
 class Descriptions : public test::WindowTest, public ::testing::WithParamInterface<Description> {};
 
-TEST_P(Descriptions, ToolTipAndAccessibleNameSayWhatTheControlDoes)
+TEST_P(Descriptions, NameSaysWhatTheControlDoesAndTheDescriptionHowToUseIt)
 {
-    const auto* control = form1.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
+    auto* control = form1.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->toolTip(), QString::fromLatin1(GetParam().text));
-    EXPECT_EQ(control->accessibleName(), QString::fromLatin1(GetParam().text));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QString::fromUtf8(GetParam().name));
+    EXPECT_EQ(reader->text(QAccessible::Description), QString::fromUtf8(GetParam().description));
+    EXPECT_EQ(control->toolTip(), QString::fromUtf8(GetParam().toolTip));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, Descriptions,
-    ::testing::Values(Description{"BOpen", "Open a JPEG file"},
-                      Description{"Bback", "Previous file"}, Description{"Bfrw", "Next file"},
-                      Description{"Image1", "Double-click or press F11 to view large"}),
+    ::testing::Values(
+        Description{"BOpen", "Open a JPEG file", "Open a JPEG file", "Open a JPEG file"},
+        Description{"Bback", "Previous file", "Previous file", "Previous file"},
+        Description{"Bfrw", "Next file", "Next file", "Next file"},
+        Description{"Image1", "Preview", "Double-click or press F11 to view large",
+                    "Double-click or press F11 to view large"},
+        Description{"MImageInfo", "Header report", "jhead's report on the shown file", ""},
+        Description{"Label1", "", "Name of the shown file", ""}),
     [](const auto& info) { return std::string(info.param.control); });
 
 } // namespace
