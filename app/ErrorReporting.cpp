@@ -14,6 +14,8 @@ namespace {
 void showErrorBox(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    // Messages carry file names and tool output: data, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

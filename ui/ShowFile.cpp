@@ -14,8 +14,8 @@
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"
-#include "ui/AccelLabel.h"
 #include "ui/BusyCursor.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 

@@ -7,11 +7,12 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "ui/AccelLabel.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
 #include "ui/HandlerEdge.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
 
@@ -22,6 +23,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr QSize designedOuterSize(416, 471);
+constexpr Qt::Key largeViewKey = Qt::Key_F11;
 
 template <typename Control>
 Control* place(Control* control, int left, int top, int width, int height)
@@ -41,6 +43,7 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
     move(464, 137);
     resize(designedOuterSize);
+    installAccessibleRoles();
     createControls();
     describeControls();
     connectHandlers();
@@ -82,7 +85,7 @@ void TForm1::createControls()
     Image1 = place(new TImage(this), 89, 0, 184, 129);
     Image1->setObjectName(QStringLiteral("Image1"));
 
-    Label1 = new AccelLabel(this);
+    Label1 = new OneLineLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(285, 54);
 
@@ -94,6 +97,8 @@ void TForm1::createControls()
 
 void TForm1::describeControls()
 {
+    // A screen reader reads a control's name and role, then its description, which Qt takes
+    // from the tooltip where none is set.
     const auto describe = [](QWidget* control, const QString& text) {
         control->setToolTip(text);
         control->setAccessibleName(text);
@@ -101,7 +106,13 @@ void TForm1::describeControls()
     describe(BOpen, QStringLiteral("Open a JPEG file"));
     describe(Bback, QStringLiteral("Previous file"));
     describe(Bfrw, QStringLiteral("Next file"));
-    describe(Image1, QStringLiteral("Double-click to view large"));
+    Image1->setAccessibleName(QStringLiteral("Preview"));
+    Image1->setToolTip(QStringLiteral("Double-click or press %1 to view large")
+                           .arg(QKeySequence(largeViewKey).toString(QKeySequence::NativeText)));
+    MImageInfo->setAccessibleName(QStringLiteral("Header report"));
+    MImageInfo->setAccessibleDescription(QStringLiteral("jhead's report on the shown file"));
+    // The label's name is its text, the file's name; this says what that name is.
+    Label1->setAccessibleDescription(QStringLiteral("Name of the shown file"));
 }
 
 void TForm1::connectHandlers()
@@ -111,8 +122,12 @@ void TForm1::connectHandlers()
     connect(Bback, &QPushButton::clicked, this,
             [this] { runHandler([this] { BbackClick(Bback); }); });
     connect(Bfrw, &QPushButton::clicked, this, [this] { runHandler([this] { BfrwClick(Bfrw); }); });
-    connect(Image1, &TImage::doubleClicked, this,
-            [this] { runHandler([this] { Image1Click(Image1); }); });
+    connect(Image1, &TImage::doubleClicked, this, &TForm1::showPictureLarge);
+}
+
+void TForm1::showPictureLarge()
+{
+    runHandler([this] { Image1Click(Image1); });
 }
 
 void TForm1::addShortcuts()
@@ -126,6 +141,10 @@ void TForm1::addShortcuts()
     press(Qt::CTRL | Qt::Key_O, BOpen);
     press(Qt::ALT | Qt::Key_Left, Bback);
     press(Qt::ALT | Qt::Key_Right, Bfrw);
+    // The key Linux image viewers use for their large view; the text box, which has the focus
+    // at start, takes plain keys but leaves function keys to the window.
+    connect(new QShortcut(QKeySequence(largeViewKey), this), &QShortcut::activated, this,
+            &TForm1::showPictureLarge);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -14,9 +14,9 @@ class QPushButton;
 
 namespace orvanta {
 
-class AccelLabel;
 class DecodeJob;
 class ArrowButton;
+class OneLineLabel;
 class ReportRun;
 class TImage;
 
@@ -29,7 +29,7 @@ struct ReportWait {
 /**
  * The main window: the report text box, the Open and arrow buttons, the preview and the
  * file's name. Its handlers are defined beside the behaviour they carry out: Open and stepping
- * in browse/, the report in report/, the picture window's double-click in ui/Unit2.cpp.
+ * in browse/, the report in report/, the picture window's double-click (or F11) in ui/Unit2.cpp.
  */
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     TImage* Image1;
     ArrowButton* Bback;
     ArrowButton* Bfrw;
-    AccelLabel* Label1;
+    OneLineLabel* Label1;
 
     void GetJpegFileHeader(const Path& path);
     void BOpenClick(QObject* Sender);
@@ -79,6 +79,7 @@ private:
     void describeControls();
     void connectHandlers();
     void addShortcuts();
+    void showPictureLarge();
     bool takeFileDrop(QEvent* event);
     void keepDesignedOuterSize();
     bool waitForReport(ReportRun& run, std::uint64_t call);

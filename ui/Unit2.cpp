@@ -7,6 +7,8 @@
 
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
+#include "platform/PathRules.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/WindowGeometry.h"
@@ -23,6 +25,7 @@ TForm2::TForm2(QWidget* parent)
     setAutoFillBackground(true);
     move(200, 170);
     resize(278, 234);
+    installAccessibleRoles();
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -105,6 +108,7 @@ void TForm1::Image1Click(QObject*)
     const std::shared_ptr<JpegPicture>& preview = Image1->picture();
     window.Image1->setPicture(
         loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
+    window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
     const QSize picture = window.Image1->pictureSize();
     if (picture.height() < outerRect(window).height())
         setOuterHeight(window, picture.height());

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/ErrorReporting.h"
@@ -103,6 +106,56 @@ TEST(ErrorReporting, LaterReportArrivesFromTheEventLoop)
     EXPECT_TRUE(reports.texts.isEmpty()) << "a paint must finish before its failure is shown";
     QCoreApplication::processEvents();
     EXPECT_EQ(reports.texts, QStringList{QStringLiteral("JPEG error #42.")});
+}
+
+/** What a screen reader finds in the first error box that comes up, which it then dismisses. */
+struct ErrorBoxReading {
+    Qt::TextFormat format = Qt::AutoText;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QStringList labels;
+    bool timedOut = false;
+};
+
+void readErrorBoxWhenItComesUp(ErrorBoxReading& reading)
+{
+    auto* poll = new QTimer(qApp);
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, &reading] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!box) {
+            reading.timedOut = true;
+            return;
+        }
+        reading.format = box->textFormat();
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+        reading.role = reader->role();
+        reading.name = reader->text(QAccessible::Name);
+        for (int i = 0; i < reader->childCount(); ++i)
+            if (reader->child(i)->role() == QAccessible::StaticText)
+                reading.labels.append(reader->child(i)->text(QAccessible::Name));
+        box->accept();
+    });
+    poll->start(10);
+}
+
+TEST(ErrorReporting, BoxShowsTheMessageAsPlainTextAndScreenReadersReadIt)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    ErrorBoxReading reading;
+    readErrorBoxWhenItComesUp(reading);
+
+    reportFailure(Failure("Cannot open file /p/<b>a&b</b>.jpg"));
+
+    ASSERT_FALSE(reading.timedOut) << "no error box came up";
+    EXPECT_EQ(reading.format, Qt::PlainText) << "a file name is not markup";
+    EXPECT_EQ(reading.role, QAccessible::AlertMessage);
+    EXPECT_EQ(reading.name, QStringLiteral("Orvanta"));
+    EXPECT_EQ(reading.labels, QStringList{QStringLiteral("Cannot open file /p/<b>a&b</b>.jpg.")});
 }
 
 TEST(ProgramEnd, StopRequestedDuringAWaitingHandlerWaitsForIt)

@@ -67,7 +67,10 @@ TEST_F(TwoCopies, EachShowsItsOwnReports)
 
     walk(photos.path(), true);
 
-    ASSERT_TRUE(second.waitForFinished(90000)) << "the second copy did not end";
+    // The walk's waits run the event loop, which may have seen the second copy end already;
+    // waitForFinished() is false for a process that has.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(90000))
+        << "the second copy did not end";
     const QString output = QString::fromLocal8Bit(second.readAll());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(second.exitCode(), 0) << output.toStdString();

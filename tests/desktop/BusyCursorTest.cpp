@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "ui/AccelLabel.h"
 #include "ui/BusyCursor.h"
+#include "ui/OneLineLabel.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

@@ -7,8 +7,8 @@
 #include <QUrl>
 
 #include "platform/DisplayText.h"
-#include "ui/AccelLabel.h"
 #include "ui/DroppedFile.h"
+#include "ui/OneLineLabel.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

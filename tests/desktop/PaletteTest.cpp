@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 
-#include "ui/AccelLabel.h"
+#include "ui/OneLineLabel.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,8 +11,8 @@
 
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 
@@ -119,27 +122,87 @@ TEST_F(Shortcuts, EscapeInTheMainWindowLeavesItAlone)
     EXPECT_FALSE(HandlerEdge::stopRequested());
 }
 
+enum class LargeViewWay { DoubleClick, F11 };
+
+class LargeView : public Shortcuts, public ::testing::WithParamInterface<LargeViewWay> {
+protected:
+    void viewLarge()
+    {
+        if (GetParam() == LargeViewWay::DoubleClick)
+            QTest::mouseDClick(form1.Image1, Qt::LeftButton);
+        else // the text box has the focus and must leave the key to the window
+            QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+    }
+
+    QString caption() const
+    {
+        return QStringLiteral("Picture --> ") + displayText(form1.currentFile());
+    }
+};
+
+TEST_P(LargeView, ShowsTheShownFileInThePictureWindow)
+{
+    ASSERT_EQ(QApplication::focusWidget(), form1.MImageInfo);
+    viewLarge();
+
+    EXPECT_TRUE(form2.isVisible());
+    EXPECT_EQ(form2.windowTitle(), caption());
+    EXPECT_EQ(form2.Image1->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(form2.Image1->accessibleName(), displayText(fileNameOf(listed[1])));
+    EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor(listed[1])) << "no key went in as text";
+    EXPECT_TRUE(reports.texts.isEmpty()) << reports.texts.join('\n').toStdString();
+}
+
+TEST_P(LargeView, AFileGoneSinceGivesTheSameMessageThroughTheHandlerEdge)
+{
+    ASSERT_EQ(::unlink(listed[1].c_str()), 0);
+    viewLarge();
+
+    EXPECT_EQ(reports.texts, QStringList{QStringLiteral("Cannot open file ") +
+                                         displayText(listed[1]) + QLatin1Char('.')});
+    EXPECT_TRUE(form2.isVisible()) << "the window stays open under the new caption";
+    EXPECT_EQ(form2.windowTitle(), caption());
+    EXPECT_EQ(HandlerEdge::running(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LargeView,
+                         ::testing::Values(LargeViewWay::DoubleClick, LargeViewWay::F11),
+                         [](const auto& info) {
+                             return std::string(info.param == LargeViewWay::F11 ? "F11"
+                                                                                : "DoubleClick");
+                         });
+
 struct Description {
     const char* control;
-    const char* text;
+    const char* name;
+    const char* description;
+    const char* toolTip;
 };
 
 class Descriptions : public test::WindowTest, public ::testing::WithParamInterface<Description> {};
 
-TEST_P(Descriptions, ToolTipAndAccessibleNameSayWhatTheControlDoes)
+TEST_P(Descriptions, NameSaysWhatTheControlDoesAndTheDescriptionHowToUseIt)
 {
-    const auto* control = form1.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
+    auto* control = form1.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->toolTip(), QString::fromLatin1(GetParam().text));
-    EXPECT_EQ(control->accessibleName(), QString::fromLatin1(GetParam().text));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QString::fromUtf8(GetParam().name));
+    EXPECT_EQ(reader->text(QAccessible::Description), QString::fromUtf8(GetParam().description));
+    EXPECT_EQ(control->toolTip(), QString::fromUtf8(GetParam().toolTip));
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, Descriptions,
-                         ::testing::Values(Description{"BOpen", "Open a JPEG file"},
-                                           Description{"Bback", "Previous file"},
-                                           Description{"Bfrw", "Next file"},
-                                           Description{"Image1", "Double-click to view large"}),
-                         [](const auto& info) { return std::string(info.param.control); });
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Descriptions,
+    ::testing::Values(
+        Description{"BOpen", "Open a JPEG file", "Open a JPEG file", "Open a JPEG file"},
+        Description{"Bback", "Previous file", "Previous file", "Previous file"},
+        Description{"Bfrw", "Next file", "Next file", "Next file"},
+        Description{"Image1", "Preview", "Double-click or press F11 to view large",
+                    "Double-click or press F11 to view large"},
+        Description{"MImageInfo", "Header report", "jhead's report on the shown file", ""},
+        Description{"Label1", "", "Name of the shown file", ""}),
+    [](const auto& info) { return std::string(info.param.control); });
 
 } // namespace
 } // namespace orvanta

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 
 #include "support/PictureWait.h"
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -7,9 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "ui/AccelLabel.h"
-#include "ui/AccelText.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
 #include "windows/WindowFixture.h"
@@ -82,51 +82,91 @@ TEST_F(WindowTest, FocusStartsInTheTextBoxAndTabGoesRound)
     }
 }
 
-struct AccelCase {
+struct LabelCase {
+    const char* caseName;
     const char* text;
-    const char* shown;
-    QList<int> underlined;
 };
 
-class LabelAmpersands : public ::testing::TestWithParam<AccelCase> {};
+class LabelText : public WindowTest, public ::testing::WithParamInterface<LabelCase> {};
 
-TEST_P(LabelAmpersands, SingleUnderlinesDoubleDrawsOne)
+TEST_P(LabelText, ShowsTheNameAsItIsAndScreenReadersReadIt)
 {
-    const AccelText accel = accelText(QString::fromUtf8(GetParam().text));
-    EXPECT_EQ(accel.shown, QString::fromUtf8(GetParam().shown));
-    EXPECT_EQ(accel.underlined, GetParam().underlined);
+    OneLineLabel& label = *form1.Label1;
+    const QString name = QString::fromUtf8(GetParam().text);
+    label.setText(name);
+
+    EXPECT_EQ(label.text(), name);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_FALSE(label.wordWrap());
+    EXPECT_EQ(label.pos(), QPoint(285, 54));
+    const QString measured = name.isEmpty() ? QStringLiteral(" ") : name;
+    EXPECT_EQ(label.size(),
+              label.fontMetrics().size(Qt::TextSingleLine | Qt::TextExpandTabs, measured));
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::StaticText);
+    EXPECT_EQ(reader->text(QAccessible::Name), name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, LabelAmpersands,
-                         ::testing::Values(AccelCase{"a&b.jpg", "ab.jpg", {1}},
-                                           AccelCase{"a&&b.jpg", "a&b.jpg", {}},
-                                           AccelCase{"&&&x", "&x", {1}}, AccelCase{"x&", "x", {}},
-                                           AccelCase{"plain.jpg", "plain.jpg", {}},
-                                           AccelCase{"", "", {}}));
+INSTANTIATE_TEST_SUITE_P(Names, LabelText,
+                         ::testing::Values(LabelCase{"Ampersand", "a&b.jpg"},
+                                           LabelCase{"TwoAmpersands", "a&&b.jpg"},
+                                           LabelCase{"LoneAmpersand", "&"},
+                                           LabelCase{"Markup", "<b>bold</b>.jpg"},
+                                           LabelCase{"Tab", "a\tb.jpg"},
+                                           LabelCase{"NonAscii", "caf\xc3\xa9 \xe2\x98\x80.jpg"},
+                                           LabelCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.caseName); });
 
-TEST_F(WindowTest, LabelTakesTheSizeOfItsShownTextOnOneLine)
+TEST_F(WindowTest, LabelTakesTheSizeOfItsWholeTextOnOneLine)
 {
-    AccelLabel& label = *form1.Label1;
-    const QSize empty = label.size();
-    label.setText(QStringLiteral("n"));
-    const QSize oneLetter = label.size();
+    OneLineLabel& label = *form1.Label1;
+    const auto sizeFor = [&](const char* text) {
+        label.setText(QString::fromUtf8(text));
+        return label.size();
+    };
+    const QSize empty = sizeFor("");
+    const QSize oneLetter = sizeFor("n");
     EXPECT_EQ(empty.height(), oneLetter.height()) << "an empty label is one line high";
     EXPECT_GT(empty.width(), 0);
     EXPECT_LT(empty.width(), oneLetter.width() + 1);
 
-    label.setText(QStringLiteral("ab.jpg"));
-    const QSize plain = label.size();
-    label.setText(QStringLiteral("a&b.jpg"));
-    EXPECT_EQ(label.size(), plain) << "the \"&\" takes no room";
-    label.setText(QStringLiteral("a&&b.jpg"));
-    EXPECT_GT(label.size().width(), plain.width()) << "\"&&\" draws one \"&\"";
-    EXPECT_EQ(label.size().height(), plain.height());
-    EXPECT_EQ(label.pos(), QPoint(285, 54));
+    const QSize plain = sizeFor("ab.jpg");
+    EXPECT_GT(sizeFor("a&b.jpg").width(), plain.width()) << "the \"&\" is drawn";
+    EXPECT_GT(sizeFor("a&&b.jpg").width(), sizeFor("a&b.jpg").width()) << "both are drawn";
+    EXPECT_GT(sizeFor("a\tb.jpg").width(), sizeFor("a b.jpg").width()) << "tabs are expanded";
+    EXPECT_EQ(sizeFor("a\nb.jpg").height(), plain.height()) << "a line break takes no line";
 
     const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".jpg");
     label.setText(longName);
     EXPECT_EQ(label.size().height(), plain.height()) << "never wrapped";
     EXPECT_GT(label.geometry().right(), form1.width()) << "a long name runs past the window";
+    EXPECT_EQ(label.pos(), QPoint(285, 54));
+
+    QFont larger = label.font();
+    larger.setPixelSize(22);
+    label.setFont(larger);
+    EXPECT_GT(label.size().height(), plain.height()) << "a new font is measured again";
+}
+
+int inkPixels(const QImage& image, const QColor& background)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixelColor(x, y) == background ? 0 : 1;
+    return ink;
+}
+
+TEST_F(WindowTest, LabelDrawsALoneAmpersandOnTheWindowColour)
+{
+    showMainWindow();
+    OneLineLabel& label = *form1.Label1;
+    const QColor window = form1.palette().color(QPalette::Window);
+    EXPECT_EQ(inkPixels(label.grab().toImage(), window), 0) << "an empty label shows nothing";
+    label.setText(QStringLiteral("&"));
+    EXPECT_GT(inkPixels(label.grab().toImage(), window), 5) << "the \"&\" itself is drawn";
 }
 
 int darkPixelsInColumn(const QImage& image, int x)

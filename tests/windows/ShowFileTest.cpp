@@ -11,7 +11,7 @@
 
 #include "report/ReportText.h"
 #include "support/PictureWait.h"
-#include "ui/AccelLabel.h"
+#include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "windows/WindowFixture.h"
 

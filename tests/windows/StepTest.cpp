@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/AccelLabel.h"
 #include "ui/ArrowButton.h"
+#include "ui/OneLineLabel.h"
 #include "windows/WindowFixture.h"
 
 namespace orvanta {

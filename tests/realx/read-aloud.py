@@ -1,0 +1,328 @@
+"""Drives a running Orvanta with the keyboard and reads both windows through the accessibility
+bus, as a screen reader would: the file's name in the label (one holding "&", one that is not
+UTF-8), jhead's report in the text box, the buttons' names, the Tab order, the picture window's
+caption and picture, and an error box's text.
+
+    read-aloud.py <program pid> <scratch folder>
+
+Run by accessibility.sh with Debian's /usr/bin/python3, which has python3-pyatspi; the X
+display, the session bus and the accessibility bus are that script's.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+PID = int(sys.argv[1])
+SCRATCH = os.fsencode(sys.argv[2])
+AMPERSAND = b"a&b.jpg"
+NOT_UTF8 = b"caf\xe9 %d.jpg"  # numbered: see make_photos
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def poll(what, seconds, probe):
+    """Returns probe()'s first true result, asking every 0.1 s; fails after `seconds`, saying
+    what did not come (`what` may be a function, asked only then)."""
+    deadline = time.monotonic() + seconds
+    problem = ""
+    while True:
+        try:
+            result = probe()
+            if result:
+                return result
+        except GLib.Error as error:  # an object may go while it is read
+            problem = f" ({error.message})"
+        if time.monotonic() > deadline:
+            fail(f"{what() if callable(what) else what} within {seconds} s{problem}")
+        time.sleep(0.1)
+
+
+def run(*command, seconds=15):
+    try:
+        return subprocess.run(command, check=True, capture_output=True, timeout=seconds).stdout
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        fail(f"{command[0]} {command[1]} did not work: {error}")
+
+
+# ---- the keyboard and windows, through xdotool ----
+
+
+def x_windows(name_pattern):
+    """The program's visible windows whose caption matches; none is no failure here."""
+    try:
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(PID),
+                                "--name", name_pattern], capture_output=True, timeout=15)
+    except subprocess.TimeoutExpired:
+        fail("xdotool search did not answer in 15 s")
+    return found.stdout.decode().split()
+
+
+def other_windows(main_x):
+    return [w for w in x_windows(".") if w != main_x][:1]
+
+
+def focus(window):
+    run("xdotool", "windowfocus", "--sync", window)
+
+
+def keys(*names):
+    run("xdotool", "key", "--delay", "30", *names)
+
+
+def type_text(text):
+    run("xdotool", "type", "--delay", "15", text)
+
+
+# ---- the accessibility bus, through pyatspi ----
+
+
+def fresh(accessible):
+    """Drops what libatspi remembers, so that each read asks the program itself."""
+    accessible.clear_cache()
+    return accessible
+
+
+def children(accessible):
+    fresh(accessible)
+    return [c for c in (accessible.getChildAtIndex(i) for i in range(accessible.childCount)) if c]
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def program_runs():
+    try:
+        with open(f"/proc/{PID}/stat") as stat:
+            return stat.read().rsplit(") ", 1)[1][0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def application():
+    def find():
+        if not program_runs():
+            fail("the program ended before it reached the accessibility bus")
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == PID:
+                return app
+        return None
+
+    app = poll("the program on the accessibility bus", 30, find)
+    Atspi.Accessible.set_cache_mask(app, Atspi.Cache.NONE)
+    return app
+
+
+def window(app, role, name_test, what):
+    def find():
+        for child in children(app):
+            if child.getRole() == role and has_state(child, pyatspi.STATE_SHOWING) \
+                    and name_test(child.name):
+                return child
+        return None
+
+    return poll(what, 20, find)
+
+
+def gone(app, role, name_test, what):
+    def none_left():
+        return not any(c.getRole() == role and has_state(c, pyatspi.STATE_SHOWING)
+                       and name_test(c.name) for c in children(app))
+
+    poll(what, 10, none_left)
+
+
+def part(parent, role):
+    matches = [c for c in children(parent) if c.getRole() == role]
+    return matches[0] if matches else None
+
+
+def read_out(accessible, indent=""):
+    """Prints role and name of an object and its parts, as a screen reader walks them."""
+    line = f"{indent}[{accessible.getRoleName()}] {accessible.name!r}"
+    if accessible.description:
+        line += f" ({accessible.description})"
+    print(line)
+    for child in children(accessible):
+        if has_state(child, pyatspi.STATE_SHOWING):
+            read_out(child, indent + "    ")
+
+
+def label_becomes(main, name):
+    seen = [None]
+
+    def shows():
+        label = part(main, pyatspi.ROLE_LABEL)
+        seen[0] = label and label.name
+        return seen[0] == name
+
+    poll(lambda: f"the label to read {name!r} (it reads {seen[0]!r})", 30, shows)
+
+
+# ---- the steps ----
+
+
+def make_photos():
+    """A folder where a&b.jpg is listed before a name that is not UTF-8, so that Alt+Right
+    steps from one to the other. The listing's order is the file system's (creation order, its
+    reverse or a hash of the name), so folders are made in both orders with a new number in
+    the second name until one fits."""
+    sample = os.path.join(SCRATCH, b"sample.jpg")
+    run("convert", "-size", "64x48", "xc:rgb(200,40,40)", "-quality", "90", sample)
+    for attempt in range(20):
+        folder = os.path.join(SCRATCH, b"photos-%d" % attempt)
+        os.mkdir(folder)
+        second = NOT_UTF8 % attempt
+        names = [AMPERSAND, second] if attempt % 2 else [second, AMPERSAND]
+        for name in names:
+            shutil.copyfile(sample, os.path.join(folder, name))
+        listed = os.listdir(folder)
+        if listed.index(AMPERSAND) < listed.index(second):
+            broken = os.path.join(SCRATCH, b"broken")
+            os.mkdir(broken)
+            with open(os.path.join(broken, b"text.jpg"), "wb") as text:
+                text.write(b"this is not a picture\n")
+            return os.path.join(folder, AMPERSAND), os.path.join(folder, second), \
+                os.path.join(broken, b"text.jpg")
+    fail("no folder listed a&b.jpg before the other name in 20 tries")
+
+
+def open_by_keyboard(main_x, path):
+    focus(main_x)
+    keys("ctrl+o")
+    dialog_x = poll("a file dialog after Ctrl+O", 10, lambda: other_windows(main_x))[0]
+    focus(dialog_x)
+    keys("ctrl+a")  # the dialog offers the last file's name
+    type_text(os.fsdecode(path))
+    keys("Return")
+
+    def closed():
+        return dialog_x not in x_windows(".")
+
+    # A completion list may take the first Return.
+    deadline = time.monotonic() + 3
+    while not closed() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if not closed():
+        keys("Return")
+        poll("the file dialog to take the typed path", 10, closed)
+
+
+def shown(path):
+    """Bytes as the program shows them: what is not UTF-8 becomes U+FFFD."""
+    return path.decode("utf-8", "replace")
+
+
+def shown_name(path):
+    return shown(os.path.basename(path))
+
+
+def check_main_window(main, path):
+    label_becomes(main, shown_name(path))
+    report = part(main, pyatspi.ROLE_TEXT)
+    if report is None or report.name != "Header report":
+        fail("the text box is not named Header report")
+
+    def report_text():
+        text = report.queryText()
+        return text.getText(0, text.characterCount)
+
+    about = f"File name    : {shown(path)}\n"
+    text = poll(f"jhead's report on {shown(path)!r} in the text box", 20,
+                lambda: about in report_text() and report_text())
+    if not re.search(r"^Resolution   : 64 x 48$", text, re.M):
+        fail(f"the report has no resolution line: {text[:300]!r}")
+    buttons = [b.name for b in children(main) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    if buttons != ["Open a JPEG file", "Previous file", "Next file"]:
+        fail(f"the buttons read {buttons}")
+    preview = part(main, pyatspi.ROLE_IMAGE)
+    if preview is None or preview.name != "Preview":
+        fail("the preview is not an image named Preview")
+
+
+def check_tab_order(main, main_x):
+    focus(main_x)
+
+    def focused():
+        named = [c.name for c in children(main) if has_state(c, pyatspi.STATE_FOCUSED)]
+        return named[0] if named else None
+
+    order = [poll("a focused control at start", 10, focused)]
+    for _ in range(4):
+        before = order[-1]
+        keys("Tab")
+        order.append(poll("the focus to move on with Tab", 10,
+                          lambda: focused() != before and focused()))
+    expected = ["Header report", "Open a JPEG file", "Previous file", "Next file",
+                "Header report"]
+    if order != expected:
+        fail(f"Tab moves the focus through {order}")
+    print("Tab order: " + " -> ".join(order))
+
+
+def picture_window_by_key(app, main_x, path):
+    caption = "Picture --> " + shown(path)
+    focus(main_x)
+    keys("F11")
+    large = window(app, pyatspi.ROLE_FRAME, lambda name: name == caption,
+                   f"a picture window captioned {caption!r} after F11")
+    picture = part(large, pyatspi.ROLE_IMAGE)
+    if picture is None or picture.name != shown_name(path):
+        fail(f"the large picture is not an image named {shown_name(path)!r}")
+    read_out(large)
+    large_x = poll("the picture window on screen", 10, lambda: x_windows("^Picture --> "))[0]
+    focus(large_x)
+    keys("Escape")
+    gone(app, pyatspi.ROLE_FRAME, lambda name: name.startswith("Picture --> "),
+         "the picture window to close on Escape")
+
+
+def error_box_for(app, main, main_x, broken):
+    open_by_keyboard(main_x, broken)
+    alert = window(app, pyatspi.ROLE_ALERT, lambda name: True,
+                   "an error box for a text file named .jpg")
+    read_out(alert)
+    texts = [c.name for c in children(alert) if c.getRole() == pyatspi.ROLE_LABEL]
+    if not any(re.fullmatch(r"JPEG error #\d+\.", text) for text in texts):
+        fail(f"the error box reads {texts}, not JPEG error #<n>.")
+    box_x = poll("the error box on screen", 10, lambda: other_windows(main_x))[0]
+    focus(box_x)
+    keys("Return")
+    gone(app, pyatspi.ROLE_ALERT, lambda name: True, "the error box to close on Return")
+    label_becomes(main, shown_name(broken))
+
+
+def main():
+    first, second, broken = make_photos()
+    app = application()
+    main_window = window(app, pyatspi.ROLE_FRAME, lambda name: name == "Orvanta",
+                         "the main window on the accessibility bus")
+    main_x = poll("the main window on screen", 20, lambda: x_windows("^Orvanta$"))[0]
+    check_tab_order(main_window, main_x)
+
+    open_by_keyboard(main_x, first)
+    check_main_window(main_window, first)
+    read_out(main_window)
+    picture_window_by_key(app, main_x, first)
+
+    focus(main_x)
+    keys("alt+Right")
+    check_main_window(main_window, second)
+    print(f"label after Alt+Right: {shown_name(second)!r}")
+    picture_window_by_key(app, main_x, second)
+
+    error_box_for(app, main_window, main_x, broken)
+    print("ok")
+
+
+main()
