@@ -31,12 +31,13 @@ int entriesIn(const std::string& folder)
     return count;
 }
 
+/** Waits, with the event loop running, until the process named in pidFile is gone and reaped. */
 bool processGone(const std::string& pidFile)
 {
     std::ifstream in(pidFile);
     pid_t pid = 0;
     in >> pid;
-    return pid > 0 && ::kill(pid, 0) != 0;
+    return pid > 0 && QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 10000);
 }
 
 class ShowFile : public test::WindowTest {
