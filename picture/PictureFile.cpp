@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Failure.h"
+#include "platform/RegularFile.h"
 
 namespace orvanta {
 
@@ -97,11 +98,7 @@ private:
 
 std::vector<unsigned char> wholeFile(const Path& path)
 {
-    std::vector<unsigned char> bytes;
-    const ReadOnlyFile file(path);
-    if (!file.isOpen() || !file.readAll(bytes))
-        throw Failure("Cannot open file " + path);
-    return bytes;
+    return regularFileBytes(path);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ std::string pictureExtension(std::string_view path);
  * Loads a picture file by its extension, matched without regard to ASCII letter case against the
  * known picture kinds ("jpeg" and "jpg", both JPEG). Fails with "Unknown picture file extension
  * (.<ext>)", the extension as the path spells it, then with "Cannot open file <path>" when the
- * file cannot be read whole, then with the picture's own failures (see JpegPicture).
+ * file is no regular file that can be read, or that message and the reason when it is too large
+ * (see regularFileBytes), then with the picture's own failures (see JpegPicture).
  */
 std::unique_ptr<JpegPicture> loadPictureFile(const Path& path);
 
