@@ -67,10 +67,25 @@ private:
     std::string startDirectory_;
 };
 
-TEST_F(OpenChosenFile, TheProgramWideListIsAbsentAtStart)
+// The program's own list and position, as a program that has opened nothing holds them (CTest
+// runs each test in a process of its own, and no other test here touches them): no folder is
+// opened, which the steps must tell from an opened folder that is empty.
+TEST_F(OpenChosenFile, AtStartNoFolderIsOpenedSoStepsGiveNothing)
 {
-    EXPECT_FALSE(FileList.has_value());
+    ASSERT_FALSE(FileList.has_value()) << "the program starts with a list";
+    ASSERT_EQ(FileIndex, 0);
+    EXPECT_EQ(stepForward(FileList, FileIndex), std::nullopt);
     EXPECT_EQ(FileIndex, 0);
+    EXPECT_EQ(stepBack(FileList, FileIndex), std::nullopt);
+    EXPECT_EQ(FileIndex, 0);
+    EXPECT_FALSE(FileList.has_value()) << "a step made a list";
+
+    const std::string folder = makeFolder("photos", {"a.jpg"});
+    EXPECT_EQ(openChosenFile(folder + "/a.jpg", FileList, FileIndex, programFolder_),
+              folder + "/a.jpg");
+    EXPECT_EQ(FileList, FileNames{folder + "/a.jpg"});
+    EXPECT_EQ(FileIndex, 0);
+    FileList.reset();
 }
 
 TEST_F(OpenChosenFile, FindsTheChosenFileInItsFolder)
