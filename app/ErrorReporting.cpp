@@ -1,5 +1,6 @@
 #include "app/ErrorReporting.h"
 
+#include <cstdio>
 #include <utility>
 
 #include <QApplication>
@@ -25,6 +26,11 @@ QWidget* ownerWindow()
 
 void showErrorBox(const QString& title, const QString& text)
 {
+    if (HandlerEdge::promptStopRequested()) {
+        // The program is ending on a signal; a box would hold that end up with no one to answer.
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, ownerWindow());
     // A file name is data: "<b>x.jpg" must read as it is spelt, never as markup or a link.
     box.setTextFormat(Qt::PlainText);
