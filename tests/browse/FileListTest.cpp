@@ -206,6 +206,7 @@ TEST_F(OpenChosenFile, StaysInTheCurrentFolderWhenTheProgramFolderIsGone)
 // spelt exactly as chosen is the one opened, whichever the listing gives first; only a name that
 // matches none exactly falls back to the first entry equal to it ignoring case.
 struct TwinCase {
+    const char* label;
     std::vector<std::string> made; // in this order
     std::string chosen;
     std::string opened; // empty: the first listed of the names equal ignoring case
@@ -244,13 +245,15 @@ TEST_P(OpenChosenTwin, TheExactSpellingWinsOverCaseVariants)
 const std::vector<std::string> kTwins = {"x.jpg", "Twin.jpg", "y.jpg", "twin.JPG"};
 const std::vector<std::string> kTwinsOtherOrder = {"twin.JPG", "x.jpg", "Twin.jpg"};
 
-INSTANTIATE_TEST_SUITE_P(Names, OpenChosenTwin,
-                         ::testing::Values(TwinCase{kTwins, "Twin.jpg", "Twin.jpg"},
-                                           TwinCase{kTwins, "twin.JPG", "twin.JPG"},
-                                           TwinCase{kTwinsOtherOrder, "Twin.jpg", "Twin.jpg"},
-                                           TwinCase{kTwinsOtherOrder, "twin.JPG", "twin.JPG"},
-                                           TwinCase{kTwins, "TWIN.jpg", ""},
-                                           TwinCase{kTwins, "twin.jpg", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpenChosenTwin,
+    ::testing::Values(TwinCase{"Upper", kTwins, "Twin.jpg", "Twin.jpg"},
+                      TwinCase{"Lower", kTwins, "twin.JPG", "twin.JPG"},
+                      TwinCase{"UpperMadeLast", kTwinsOtherOrder, "Twin.jpg", "Twin.jpg"},
+                      TwinCase{"LowerMadeFirst", kTwinsOtherOrder, "twin.JPG", "twin.JPG"},
+                      TwinCase{"NeitherExactlyUpper", kTwins, "TWIN.jpg", ""},
+                      TwinCase{"NeitherExactlyLower", kTwins, "twin.jpg", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FindChosen, ExactEntryFirstThenTheFirstEqualIgnoringCase)
 {
