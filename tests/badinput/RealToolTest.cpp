@@ -235,6 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPictureCase{"Fifo",
                         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                         Outcome::GivesUp, "", ""},
+        // jhead looks through all of it for the next marker, for far longer than the wait.
+        NotAPictureCase{"FourGibibytesAfterAStartMarker",
+                        [](const std::string& p) {
+                            sparse(p, {0xFF, 0xD8});
+                        },
+                        Outcome::GivesUp, "", ""},
         NotAPictureCase{"FourGibibytesOfNothing", [](const std::string& p) { sparse(p, {0}); },
                         Outcome::ReportThenRefused,
                         "Cannot open file <path>; it is larger than 1 GiB", ""},
