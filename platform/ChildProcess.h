@@ -69,7 +69,7 @@ public:
     /**
      * For program exit: ends every program whose ChildProcess was let go while it ran, waiting
      * at most kStopGrace for them to end after their SIGTERM, then killing their groups and
-     * reaping them. Also run when the QCoreApplication goes.
+     * reaping them. Whatever is still running when the QCoreApplication goes is killed then.
      */
     static void finishLetGo();
     /** How many let-go programs have not been reaped yet. */
