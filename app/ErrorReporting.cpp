@@ -1,20 +1,38 @@
 #include "app/ErrorReporting.h"
 
+#include <cstdio>
 #include <utility>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 #include "platform/DisplayText.h"
 #include "ui/HandlerEdge.h"
+#include "ui/Unit1.h"
 
 namespace orvanta {
 namespace {
 
+/** The window the user is in: a dialog open over the windows, else the active window. */
+QWidget* ownerWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // Nothing of the program is active (another program has the focus): the main window.
+    return Form1 != nullptr && Form1->isVisible() ? Form1 : nullptr;
+}
+
 void showErrorBox(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
-    // Messages carry file names and tool output: data, never markup.
+    if (HandlerEdge::promptStopRequested()) {
+        // The program is ending on a signal; a box would hold that end up with no one to answer.
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, ownerWindow());
+    // A file name is data: "<b>x.jpg" must read as it is spelt, never as markup or a link.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

@@ -22,9 +22,11 @@ using ErrorDisplay = std::function<void(const QString& title, const QString& tex
 ErrorDisplay setErrorDisplay(ErrorDisplay display);
 
 /**
- * Shows a failure that escaped a handler: a modal box captioned with the application title,
- * the message with its final period, the error icon and one OK button. Returns when the user
- * has dismissed it; the program then goes on.
+ * Shows a failure that escaped a handler: an application-modal box owned by the program's
+ * active window, captioned with the application title, the message with its final period as
+ * plain text, the error icon and one OK button. Returns when the user has dismissed it; the
+ * program then goes on. Once the program is ending on a signal, the message goes to standard
+ * error instead.
  */
 void reportFailure(const std::exception& failure);
 

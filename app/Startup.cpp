@@ -1,13 +1,16 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 
 #include "app/ErrorReporting.h"
 #include "app/Title.h"
 #include "app/Version.h"
 #include "picture/DecodeJob.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramFile.h"
+#include "platform/StopSignals.h"
 #include "ui/DesktopId.h"
 #include "ui/HandlerEdge.h"
 #include "ui/Unit1.h"
@@ -37,10 +40,29 @@ std::optional<PrivateFolder> makeReportFolder()
     }
 }
 
+void endOnSignal()
+{
+    HandlerEdge::requestPromptStop();
+    // A box or dialog open in a handler would hold the end until someone answers it; at log-out
+    // no one will.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 int runOrvanta(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    return runOrvanta(application);
+}
+
+int runOrvanta(QApplication& application)
+{
     configureApplication(application);
+    // Made before the report folder, so that it still notes a signal while the folder goes.
+    const StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, &application, endOnSignal);
     const std::optional<PrivateFolder> reports = makeReportFolder();
 
     int result = 0;
@@ -55,6 +77,8 @@ int runOrvanta(int argc, char** argv)
         Form1 = nullptr;
         Form2 = nullptr;
     } // form2 goes first, then form1
+    // The tools the windows let go of are ended before the folder their reports went to.
+    ChildProcess::finishLetGo();
     // A picture still decoding for a window that has gone stops at its next row.
     finishPictureWork();
     return result;

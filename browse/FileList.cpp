@@ -32,6 +32,15 @@ std::int32_t findIgnoringCase(const FileNames& list, const Path& path)
     return -1;
 }
 
+std::int32_t findChosen(const FileNames& list, const Path& path)
+{
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == path)
+            return static_cast<std::int32_t>(i);
+    }
+    return findIgnoringCase(list, path);
+}
+
 std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>& list,
                                    std::int32_t& index, const Path& programFolder)
 {
@@ -43,7 +52,7 @@ std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>&
     // After an Open the program works from its own folder, wherever the user browsed to; a
     // folder that has gone away is no reason to fail the Open.
     changeDirectory(programFolder);
-    index = findIgnoringCase(*list, chosen);
+    index = findChosen(*list, chosen);
     if (index == -1)
         return std::nullopt;
     return (*list)[static_cast<std::size_t>(index)];

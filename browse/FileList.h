@@ -21,8 +21,16 @@ extern std::int32_t FileIndex;
 std::int32_t findIgnoringCase(const FileNames& list, const Path& path);
 
 /**
+ * The position of the entry equal to the path byte for byte; only when there is none, that of
+ * the first entry equal to it ignoring case (findIgnoringCase); -1 when neither is listed. A
+ * folder may hold "Twin.jpg" and "twin.JPG": the one the user chose is the one shown.
+ */
+std::int32_t findChosen(const FileNames& list, const Path& path);
+
+/**
  * Replaces the list with the JPEG files of the chosen file's folder, makes programFolder the
- * current directory (a failure is ignored), and sets index to the chosen file's position.
+ * current directory (a failure is ignored), and sets index to the chosen file's position
+ * (findChosen).
  * Returns the list's entry there, spelt as the listing gave it, or nothing when the chosen file
  * is not listed (index -1). The list is present afterwards, even when the folder could not be
  * read.

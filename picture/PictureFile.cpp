@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Failure.h"
+#include "platform/RegularFile.h"
 
 namespace orvanta {
 
@@ -58,54 +53,6 @@ PictureLoader loaderFor(const std::string& extension)
     return kind->load;
 }
 
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const Path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-    }
-    ~ReadOnlyFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    /** Open, and a regular file: a pipe or a device could block or never end. */
-    bool isRegular() const
-    {
-        struct stat status {};
-        return fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
-    }
-
-    /** Everything from the current position to the end, read straight into bytes. */
-    bool readAll(std::vector<unsigned char>& bytes) const
-    {
-        struct stat status {};
-        // One byte past the size expected, so that the read meeting the end needs no growth.
-        const bool sized = ::fstat(fd_, &status) == 0 && status.st_size > 0;
-        bytes.resize(sized ? static_cast<size_t>(status.st_size) + 1 : 65536);
-        size_t used = 0;
-        for (;;) {
-            if (used == bytes.size())
-                bytes.resize(bytes.size() * 2);
-            const ssize_t got = ::read(fd_, bytes.data() + used, bytes.size() - used);
-            if (got == 0) {
-                bytes.resize(used);
-                return true;
-            }
-            if (got < 0 && errno != EINTR)
-                return false;
-            if (got > 0)
-                used += static_cast<size_t>(got);
-        }
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::string pictureExtension(std::string_view path)
@@ -118,11 +65,7 @@ std::string pictureExtension(std::string_view path)
 
 PictureBytes readPictureBytes(const Path& path)
 {
-    PictureBytes bytes;
-    const ReadOnlyFile file(path);
-    if (!file.isRegular() || !file.readAll(bytes))
-        throw Failure("Cannot open file " + path);
-    return bytes;
+    return regularFileBytes(path);
 }
 
 std::shared_ptr<JpegPicture> loadPictureFile(const Path& path,

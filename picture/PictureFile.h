@@ -16,18 +16,15 @@ namespace orvanta {
  */
 std::string pictureExtension(std::string_view path);
 
-/**
- * A picture file's bytes, read whole. Only a regular file is read, opened without blocking, so
- * a pipe or a device under a picture's name cannot hang or flood the reader. Throws
- * Failure("Cannot open file <path>") when it cannot be read.
- */
+/** A picture file's bytes, read whole: regularFileBytes, with its failures. */
 PictureBytes readPictureBytes(const Path& path);
 
 /**
  * Loads a picture file by its extension, matched without regard to ASCII letter case against the
  * known picture kinds ("jpeg" and "jpg", both JPEG). Fails with "Unknown picture file extension
  * (.<ext>)", the extension as the path spells it, then with "Cannot open file <path>" when the
- * file cannot be read whole, then with the picture's own failures (see JpegPicture).
+ * file is no regular file that can be read, or that message and the reason when it is too large
+ * (see regularFileBytes), then with the picture's own failures (see JpegPicture).
  *
  * `known` is a decode made, or under way, from some bytes: when the file holds exactly those
  * bytes now, the picture shares that decode instead of decoding again. Otherwise the picture is

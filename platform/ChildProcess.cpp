@@ -1,23 +1,21 @@
 #include "platform/ChildProcess.h"
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "platform/ProcessEnd.h"
 
 extern char** environ;
 
 namespace orvanta {
 
 namespace {
-
-constexpr auto kTermGrace = std::chrono::milliseconds(500);
-constexpr auto kPollPause = std::chrono::milliseconds(5);
 
 class SpawnActions {
 public:
@@ -89,62 +87,81 @@ ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, i
     std::vector<char*> argv = argumentVector(program, args);
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
-                      environ) == 0)
+                      environ) == 0) {
         pid_ = pid;
+        end_ = std::make_unique<ProcessEnd>(pid, [this] { tellEnded(); });
+    } else {
+        tellEnded();
+    }
 }
 
 ChildProcess::~ChildProcess()
 {
-    stop();
+    if (!end_ || end_->reapIfEnded())
+        return;
+    if (!QCoreApplication::instance()) {
+        end_->finishBy(std::chrono::steady_clock::now() + kStopGrace);
+        return;
+    }
+    end_->terminate(kStopGrace);
+    keepUntilReaped(std::move(end_));
+}
+
+bool ChildProcess::started() const
+{
+    return pid_ > 0;
 }
 
 bool ChildProcess::finished()
 {
-    if (!started() || reaped_)
-        return true;
-    if (!leaderEnded())
-        return false;
-    killGroupAndReap();
-    return true;
+    return !end_ || end_->reapIfEnded();
 }
 
 void ChildProcess::stop()
 {
-    if (!started() || reaped_)
+    if (!end_ || end_->reapIfEnded())
         return;
-    if (!leaderEnded()) {
-        ::kill(-pid_, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + kTermGrace;
-        while (!leaderEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(kPollPause);
-    }
-    killGroupAndReap();
+    if (QCoreApplication::instance())
+        end_->terminate(kStopGrace);
+    else
+        end_->finishBy(std::chrono::steady_clock::now() + kStopGrace);
 }
 
-/** Looks without reaping: while the ended leader is a zombie, its group id cannot be reused. */
-bool ChildProcess::leaderEnded()
+void ChildProcess::whenEnded(QObject* context, std::function<void()> callback)
 {
-    siginfo_t info{};
-    int result;
-    do {
-        result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        // Someone else reaped it; there is nothing left to wait for or to signal safely.
-        reaped_ = true;
-        return true;
+    if (!endTold_) {
+        connect(this, &ChildProcess::ended, context, std::move(callback), Qt::SingleShotConnection);
+        return;
     }
-    return info.si_pid == pid_;
+    QMetaObject::invokeMethod(
+        context,
+        [alive = QPointer<ChildProcess>(this), callback = std::move(callback)] {
+            if (alive)
+                callback();
+        },
+        Qt::QueuedConnection);
 }
 
-void ChildProcess::killGroupAndReap()
+void ChildProcess::tellEnded()
 {
-    if (reaped_)
-        return;
-    ::kill(-pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
+    // Queued: whoever reaped it (finished(), stop()) must not be re-entered by a listener.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            endTold_ = true;
+            emit ended();
+        },
+        Qt::QueuedConnection);
+}
+
+void ChildProcess::finishLetGo()
+{
+    finishKeptProcesses(std::chrono::steady_clock::now() + kStopGrace);
+}
+
+int ChildProcess::letGoRunning()
+{
+    return keptProcessesRunning();
 }
 
 } // namespace orvanta

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <sys/types.h>
+
+#include <QObject>
 
 #include "platform/Path.h"
 
 namespace orvanta {
 
-/** One started program; never leaves a process behind. */
-class ChildProcess {
+class ProcessEnd;
+
+/**
+ * One started program; never leaves a process behind. Its end is an event: the kernel tells
+ * the event loop (pidfd_open with a QSocketNotifier), which reaps it at once, so a program that
+ * has ended never waits as a zombie for someone to look. Nothing here blocks the event loop's
+ * thread, except finishLetGo() at program exit and, without a QCoreApplication, stop().
+ */
+class ChildProcess : public QObject {
+    Q_OBJECT
 public:
+    /** How long a stopped program may take to end after SIGTERM before its group is killed. */
+    static constexpr std::chrono::milliseconds kStopGrace{500};
+
     /**
      * Starts `program` directly (posix_spawn, no shell) with argv = {program, args...} as bytes,
      * stdin from /dev/null, stdout to `stdoutFd` (dup'ed into fd 1 in the child), stderr to
@@ -18,32 +34,60 @@ public:
      * that cannot be started leaves started() false; no exception.
      */
     ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd);
-    /** stop() */
-    ~ChildProcess();
+    /**
+     * Never blocks. A program that still runs is stopped as by stop() and handed over to a keeper
+     * that reaps it when it ends; finishLetGo() ends whatever the keeper still holds.
+     */
+    ~ChildProcess() override;
 
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const;
     /**
      * Non-blocking; true once the program has ended (or was never started). When it has ended,
      * whatever it left running in its process group is killed before it is reaped.
      */
     bool finished();
     /**
-     * If still running: SIGTERM to the group, up to 500 ms for the program to end, then SIGKILL
-     * to the group and reap. Bounded.
+     * Non-blocking: if still running, SIGTERM to the group now, and SIGKILL to the group from the
+     * event loop once kStopGrace has passed; the program is reaped as soon as its end is told.
+     * Without a QCoreApplication there is no event loop to finish it, so this blocks for at most
+     * kStopGrace and a moment for the kill instead.
      */
     void stop();
     /** The process id, which is also its process group id; -1 when not started. */
     pid_t pid() const { return pid_; }
 
+    /**
+     * Calls `callback` from the event loop once, after the program has ended and been reaped, or
+     * soon when it never started or has already ended. Dropped if `context` or this object goes
+     * first.
+     */
+    void whenEnded(QObject* context, std::function<void()> callback);
+
+    /**
+     * For program exit: ends every program whose ChildProcess was let go while it ran, waiting
+     * at most kStopGrace for them to end after their SIGTERM, then killing their groups and
+     * reaping them. Whatever is still running when the QCoreApplication goes is killed then.
+     */
+    static void finishLetGo();
+    /** How many let-go programs have not been reaped yet. */
+    static int letGoRunning();
+
+signals:
+    /**
+     * Once, from the event loop, after the program has ended and been reaped, or soon after
+     * construction when it could not be started.
+     */
+    void ended();
+
 private:
-    bool leaderEnded();
-    void killGroupAndReap();
+    void tellEnded();
 
     pid_t pid_ = -1;
-    bool reaped_ = false;
+    bool endTold_ = false;
+    std::unique_ptr<ProcessEnd> end_;
 };
 
 } // namespace orvanta

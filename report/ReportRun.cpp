@@ -127,4 +127,9 @@ void ReportRun::stopTool()
     tool_->stop();
 }
 
+void ReportRun::whenToolEnded(QObject* context, std::function<void()> callback)
+{
+    tool_->whenEnded(context, std::move(callback));
+}
+
 } // namespace orvanta

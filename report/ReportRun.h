@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,10 @@ public:
      * file itself cannot be made.
      */
     ReportRun(const Path& tool, const Path& file, const Path& reportFolder);
-    /** Stops the tool if still running and removes the report file if still there. */
+    /**
+     * Stops the tool if still running, without waiting for it (it is reaped when it ends), and
+     * removes the report file if still there.
+     */
     ~ReportRun();
 
     ReportRun(const ReportRun&) = delete;
@@ -36,7 +40,17 @@ public:
     std::string readReport() const;
     /** Deletes the report file; a failure is ignored. */
     void removeReport();
+    /**
+     * Stops the tool without waiting for it (ChildProcess::stop): it is told to end now, killed
+     * when it takes too long, and reportReady() turns true once it has ended.
+     */
     void stopTool();
+    /**
+     * Calls `callback` from the event loop once the tool has ended and been reaped (soon when it
+     * never started or has already ended), so a wait can end on the event instead of polling.
+     * Dropped if `context` or the run goes first.
+     */
+    void whenToolEnded(QObject* context, std::function<void()> callback);
     const Path& reportPath() const { return reportPath_; }
 
 private:

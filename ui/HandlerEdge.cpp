@@ -12,6 +12,7 @@ namespace {
 
 int runningHandlers = 0;
 bool stopPending = false;
+bool promptStop = false;
 
 void writeToStandardError(const std::exception& failure)
 {
@@ -72,6 +73,17 @@ void HandlerEdge::requestStop()
 bool HandlerEdge::stopRequested()
 {
     return stopPending;
+}
+
+void HandlerEdge::requestPromptStop()
+{
+    promptStop = true;
+    requestStop();
+}
+
+bool HandlerEdge::promptStopRequested()
+{
+    return promptStop;
 }
 
 void reportFailureLater(const std::string& message)

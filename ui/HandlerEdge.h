@@ -30,6 +30,14 @@ public:
     static void requestStop();
     /** True while a request to end waits for a running handler. */
     static bool stopRequested();
+    /**
+     * As requestStop(), for an end asked from outside the windows (a signal, as at log-out): a
+     * waiting handler gives its wait up at its next test instead of running to its end, so the
+     * program ends within a second. It stays noted until the program has ended.
+     */
+    static void requestPromptStop();
+    /** True once requestPromptStop() was called: a wait gives up, no new box is shown. */
+    static bool promptStopRequested();
 };
 
 template <typename Handler> void runHandler(Handler&& handler) noexcept

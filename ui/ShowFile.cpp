@@ -15,6 +15,7 @@
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"
 #include "ui/BusyCursor.h"
+#include "ui/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
@@ -69,8 +70,9 @@ bool TForm1::waitForReport(ReportRun& run, std::uint64_t call)
     for (int test = 0; test < reportWait_.tests; ++test) {
         pauseKeepingWindowUsable();
         // A newer call started while this one waited: the user has moved on, and showing this
-        // file now would paint an older file over the one asked for last.
-        if (newestCall_ != call)
+        // file now would paint an older file over the one asked for last. Nor is a report of use
+        // to a program that a signal told to end.
+        if (newestCall_ != call || HandlerEdge::promptStopRequested())
             return false;
         if (run.reportReady())
             return true;

@@ -39,7 +39,9 @@ protected:
     void SetUp() override
     {
         BadInputTest::SetUp();
-        form1.setReportWait({5ms, 50});
+        // Every step must show its file, so the wait is long enough for a loaded machine; it
+        // ends as soon as the report is there.
+        form1.setReportWait({5ms, 2000});
         for (int n = 0; n < kFiles; ++n) {
             const int hue = n * 360 / kFiles;
             test::writeJpeg(photos.file("photo-" + std::to_string(n) + ".jpg"),
@@ -78,7 +80,8 @@ TEST_F(LongSession, FiveHundredStepsNeitherFailNorGrow)
     int shownAsListed = 0;
     for (int number = 1; number <= kSteps; ++number) {
         step(number);
-        if (form1.currentFile() == (*FileList)[static_cast<std::size_t>(FileIndex)])
+        const std::string& listed = (*FileList)[static_cast<std::size_t>(FileIndex)];
+        if (form1.currentFile() == listed && memo() == reportFor(listed))
             ++shownAsListed;
         if (number == kWarmUpSteps)
             warmedUp = residentBytes();
@@ -92,7 +95,7 @@ TEST_F(LongSession, FiveHundredStepsNeitherFailNorGrow)
               << " steps showed their file\n";
 
     EXPECT_TRUE(takeReports().isEmpty());
-    EXPECT_GT(shownAsListed, 0);
+    EXPECT_EQ(shownAsListed, kSteps) << "every step shows the file it stepped to";
     EXPECT_LE(atEnd - warmedUp, 2 * pictureBytes + kSlackBytes);
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";
 }

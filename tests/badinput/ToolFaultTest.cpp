@@ -136,8 +136,10 @@ TEST_P(ToolFault, ProgramGoesOnAndLeavesNothingBehind)
     for (const pid_t pid : started)
         EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }, 10s))
             << "process " << pid << " left running";
+    // Killed with its leader, a member may still be on its way out for a moment.
     if (!started.empty())
-        EXPECT_TRUE(test::liveGroupMembers(started.back()).empty()) << "the tool's group is gone";
+        EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(started.back()).empty(); }))
+            << "the tool's group is gone";
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty());
     std::this_thread::sleep_for(200ms); // a tool that outlived the wait would write now
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";

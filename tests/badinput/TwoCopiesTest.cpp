@@ -3,6 +3,10 @@
 // program again, in a process of its own, running the disabled test below.
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +15,30 @@
 
 #include "app/Startup.h"
 #include "badinput/BadInputFixture.h"
+#include "platform/PathRules.h"
 
 namespace orvanta {
 namespace {
 
 constexpr char kSharedFolder[] = "ORVANTA_TEST_SHARED_FOLDER";
+constexpr char kFirstReportFolder[] = "ORVANTA_TEST_FIRST_REPORT_FOLDER";
+constexpr char kSecondFolderLine[] = "report folder of the second copy: ";
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+/** The rest of the output line that starts with `start`; empty when there is none. */
+std::string lineAfter(const std::string& output, const std::string& start)
+{
+    const auto at = output.find(start);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + start.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
 
 class TwoCopies : public test::BadInputTest {
 protected:
@@ -58,6 +81,8 @@ TEST_F(TwoCopies, EachShowsItsOwnReports)
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kSharedFolder), QString::fromStdString(photos.path()));
+    environment.insert(QString::fromLatin1(kFirstReportFolder),
+                       QString::fromStdString(reportFolder_->path()));
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QCoreApplication::applicationFilePath(),
@@ -75,14 +100,28 @@ TEST_F(TwoCopies, EachShowsItsOwnReports)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_NE(reportFolder_->path(), Path()) << "both copies made their own folder";
+
+    const std::string secondFolder = lineAfter(output.toStdString(), kSecondFolderLine);
+    ASSERT_FALSE(secondFolder.empty()) << output.toStdString();
+    EXPECT_NE(secondFolder, reportFolder_->path()) << "both copies made their own folder";
+    EXPECT_EQ(folderOf(secondFolder), folderOf(reportFolder_->path()))
+        << "both made by the start-up rule, in the same place";
+    EXPECT_FALSE(isFolder(secondFolder)) << "the second copy removed its folder as it ended";
+    EXPECT_TRUE(isFolder(reportFolder_->path())) << "and left this copy's alone";
 }
 
 // Run only by the test above, as the other copy of the program.
 TEST_F(TwoCopies, DISABLED_SecondCopy)
 {
     const char* folder = std::getenv(kSharedFolder);
+    const char* firstReports = std::getenv(kFirstReportFolder);
     ASSERT_NE(folder, nullptr) << "run by TwoCopies.EachShowsItsOwnReports";
+    ASSERT_NE(firstReports, nullptr);
+    std::cout << kSecondFolderLine << reportFolder_->path() << std::endl;
+    // Both folders exist at once: neither copy works in the other's.
+    EXPECT_TRUE(isFolder(firstReports));
+    EXPECT_TRUE(isFolder(reportFolder_->path()));
+    EXPECT_NE(reportFolder_->path(), firstReports);
     walk(folder, false);
 }
 

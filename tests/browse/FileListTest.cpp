@@ -13,6 +13,7 @@
 
 #include "browse/FileList.h"
 #include "browse/FolderListing.h"
+#include "platform/CaseCompare.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
 
@@ -66,10 +67,25 @@ private:
     std::string startDirectory_;
 };
 
-TEST_F(OpenChosenFile, TheProgramWideListIsAbsentAtStart)
+// The program's own list and position, as a program that has opened nothing holds them (CTest
+// runs each test in a process of its own, and no other test here touches them): no folder is
+// opened, which the steps must tell from an opened folder that is empty.
+TEST_F(OpenChosenFile, AtStartNoFolderIsOpenedSoStepsGiveNothing)
 {
-    EXPECT_FALSE(FileList.has_value());
+    ASSERT_FALSE(FileList.has_value()) << "the program starts with a list";
+    ASSERT_EQ(FileIndex, 0);
+    EXPECT_EQ(stepForward(FileList, FileIndex), std::nullopt);
     EXPECT_EQ(FileIndex, 0);
+    EXPECT_EQ(stepBack(FileList, FileIndex), std::nullopt);
+    EXPECT_EQ(FileIndex, 0);
+    EXPECT_FALSE(FileList.has_value()) << "a step made a list";
+
+    const std::string folder = makeFolder("photos", {"a.jpg"});
+    EXPECT_EQ(openChosenFile(folder + "/a.jpg", FileList, FileIndex, programFolder_),
+              folder + "/a.jpg");
+    EXPECT_EQ(FileList, FileNames{folder + "/a.jpg"});
+    EXPECT_EQ(FileIndex, 0);
+    FileList.reset();
 }
 
 TEST_F(OpenChosenFile, FindsTheChosenFileInItsFolder)
@@ -186,28 +202,70 @@ TEST_F(OpenChosenFile, StaysInTheCurrentFolderWhenTheProgramFolderIsGone)
     EXPECT_EQ(index_, 0);
 }
 
-// Linux file systems keep names that differ only in case apart, so both can be listed; the
-// chosen one is whichever the listing gives first, even when the other is spelt exactly.
-TEST_F(OpenChosenFile, TheFirstOfTwoCaseVariantsWins)
+// Linux file systems keep names that differ only in case apart, so both can be listed: the one
+// spelt exactly as chosen is the one opened, whichever the listing gives first; only a name that
+// matches none exactly falls back to the first entry equal to it ignoring case.
+struct TwinCase {
+    const char* label;
+    std::vector<std::string> made; // in this order
+    std::string chosen;
+    std::string opened; // empty: the first listed of the names equal ignoring case
+};
+
+void PrintTo(const TwinCase& c, std::ostream* out)
 {
-    const std::string folder = makeFolder("photos", {"x.jpg", "Twin.jpg", "y.jpg", "twin.JPG"});
-    const Paths listing = listJpegFiles(folder);
-    Path first;
-    for (const Path& entry : listing) {
-        if (entry == folder + "/Twin.jpg" || entry == folder + "/twin.JPG") {
-            first = entry;
-            break;
+    *out << '"' << c.chosen << '"';
+}
+
+class OpenChosenTwin : public OpenChosenFile, public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(OpenChosenTwin, TheExactSpellingWinsOverCaseVariants)
+{
+    const TwinCase& c = GetParam();
+    const std::string folder = makeFolder("photos", c.made);
+    std::string expected = c.opened.empty() ? std::string() : folder + "/" + c.opened;
+    if (expected.empty()) {
+        for (const Path& entry : listJpegFiles(folder)) {
+            if (sameIgnoringCase(entry, folder + "/" + c.chosen)) {
+                expected = entry;
+                break;
+            }
         }
     }
-    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(expected.empty());
 
-    for (const std::string chosen : {"Twin.jpg", "twin.JPG", "TWIN.jpg"}) {
-        const std::optional<Path> opened =
-            openChosenFile(folder + "/" + chosen, list_, index_, programFolder_);
-        EXPECT_EQ(opened, first) << chosen;
-        ASSERT_GE(index_, 0);
-        EXPECT_EQ((*list_)[static_cast<std::size_t>(index_)], first) << chosen;
-    }
+    const std::optional<Path> opened =
+        openChosenFile(folder + "/" + c.chosen, list_, index_, programFolder_);
+
+    EXPECT_EQ(opened, expected);
+    ASSERT_GE(index_, 0);
+    EXPECT_EQ((*list_)[static_cast<std::size_t>(index_)], expected);
+}
+
+const std::vector<std::string> kTwins = {"x.jpg", "Twin.jpg", "y.jpg", "twin.JPG"};
+const std::vector<std::string> kTwinsOtherOrder = {"twin.JPG", "x.jpg", "Twin.jpg"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpenChosenTwin,
+    ::testing::Values(TwinCase{"Upper", kTwins, "Twin.jpg", "Twin.jpg"},
+                      TwinCase{"Lower", kTwins, "twin.JPG", "twin.JPG"},
+                      TwinCase{"UpperMadeLast", kTwinsOtherOrder, "Twin.jpg", "Twin.jpg"},
+                      TwinCase{"LowerMadeFirst", kTwinsOtherOrder, "twin.JPG", "twin.JPG"},
+                      TwinCase{"NeitherExactlyUpper", kTwins, "TWIN.jpg", ""},
+                      TwinCase{"NeitherExactlyLower", kTwins, "twin.jpg", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FindChosen, ExactEntryFirstThenTheFirstEqualIgnoringCase)
+{
+    const FileNames list = {"/p/B.jpg", "/p/a.jpg", "/p/b.JPG", "/p/b.jpg", "/p/\xff.jpg"};
+    EXPECT_EQ(findChosen(list, "/p/b.jpg"), 3);
+    EXPECT_EQ(findChosen(list, "/p/b.JPG"), 2);
+    EXPECT_EQ(findChosen(list, "/p/B.jpg"), 0);
+    EXPECT_EQ(findChosen(list, "/p/B.JPG"), 0) << "no exact entry: the first ignoring case";
+    EXPECT_EQ(findChosen(list, "/P/A.JPG"), 1);
+    EXPECT_EQ(findChosen(list, "/p/\xff.JPG"), 4);
+    EXPECT_EQ(findChosen(list, "/p/c.jpg"), -1);
+    EXPECT_EQ(findChosen({}, "/p/a.jpg"), -1);
 }
 
 TEST(FindIgnoringCase, FindsTheFirstEqualEntryOrNone)

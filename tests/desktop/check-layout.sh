@@ -56,6 +56,8 @@ done
 launcher="$root/share/applications/$id.desktop"
 grep -qx 'Exec=orvanta' "$launcher" || fail "the launcher does not start orvanta without arguments"
 grep -qx "Icon=$id" "$launcher" || fail "the launcher's icon is not $id"
+# The program reads no arguments, so the launcher must not offer it under "Open with".
+if grep -q '^MimeType=' "$launcher"; then fail "the launcher declares MIME types"; fi
 grep -q "<id>$id</id>" "$root/share/metainfo/$id.metainfo.xml" || fail "the metainfo id is not $id"
 grep -q 'release version="1.0.2.1"' "$root/share/metainfo/$id.metainfo.xml" ||
     fail "the metainfo has no 1.0.2.1 release"

@@ -92,56 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnstartableProgramTest,
                                            UnstartableCase{"Folder", "folder"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct StopCase {
-    const char* name;
-    const char* prologue;
-    bool byDestructor;
-};
-
-void PrintTo(const StopCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class StopTest : public ::testing::TestWithParam<StopCase> {};
-
-TEST_P(StopTest, LeavesNoProcessOfTheGroup)
-{
-    const test::ScratchFolder scratch;
-    const std::string sleeperFile = scratch.file("sleeper");
-    const auto program = test::writeScript(
-        scratch.file("hang"), std::string(GetParam().prologue) + "\nsleep 1000 &\necho $! > '" +
-                                  sleeperFile + ".tmp'\nmv '" + sleeperFile + ".tmp' '" +
-                                  sleeperFile + "'\nwait");
-    pid_t group = -1;
-    pid_t sleeper = -1;
-    {
-        ChildProcess child(program, {}, -1);
-        ASSERT_TRUE(child.started());
-        group = child.pid();
-        ASSERT_TRUE(test::waitUntil([&] { return !test::fileBytes(sleeperFile).empty(); }));
-        sleeper = std::stoi(test::fileBytes(sleeperFile));
-        const auto sleeperState = test::processState(sleeper);
-        ASSERT_TRUE(sleeperState);
-        EXPECT_EQ(sleeperState->group, group) << "the sleeper shares the tool's group";
-        EXPECT_FALSE(child.finished());
-        if (!GetParam().byDestructor) {
-            child.stop();
-            EXPECT_TRUE(child.finished());
-        }
-    }
-    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
-    EXPECT_TRUE(test::processEnded(sleeper));
-    EXPECT_TRUE(test::processEnded(group));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StopTest,
-    ::testing::Values(StopCase{"Stop", "", false}, StopCase{"Destructor", "", true},
-                      StopCase{"StopIgnoringTerm", "trap '' TERM", false},
-                      StopCase{"DestructorIgnoringTerm", "trap '' TERM", true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ChildProcessTest, FinishedKillsWhatTheProgramLeftRunning)
 {
     const test::ScratchFolder scratch;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QObject>
+
 #include "ReportTestSupport.h"
 #include "platform/PrivateFolder.h"
 #include "report/ReportRun.h"
@@ -289,8 +292,34 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
     ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(run.reportPath()) == "partial\n"; }));
     EXPECT_FALSE(run.reportReady());
     run.stopTool();
-    EXPECT_TRUE(run.reportReady());
+    EXPECT_TRUE(waitReady(run));
     EXPECT_EQ(run.readReport(), "partial\n");
+}
+
+// A wait can end on the tool's end instead of looking again and again.
+TEST_F(ReportRunTest, WhenToolEndedCallsBackOnceTheToolHasEnded)
+{
+    const std::string go = scratch_.file("go");
+    ReportRun run(fakeTool("while [ ! -e '" + go + "' ]; do sleep 0.01; done\necho done"),
+                  "photo.jpg", reports_.path());
+    QObject context;
+    int calls = 0;
+    bool readyWhenCalled = false;
+    run.whenToolEnded(&context, [&] {
+        ++calls;
+        readyWhenCalled = run.reportReady();
+    });
+    for (int look = 0; look < 20; ++look)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0) << "the tool still runs";
+
+    test::writeFile(go, "");
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }));
+    EXPECT_TRUE(readyWhenCalled);
+    EXPECT_EQ(run.readReport(), "done\n");
+    for (int look = 0; look < 20; ++look)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade)

@@ -14,6 +14,8 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <QCoreApplication>
+
 #include "platform/Failure.h"
 #include "support/Failures.h"
 
@@ -21,7 +23,10 @@ namespace orvanta::test {
 
 using namespace std::chrono_literals;
 
-/** Polls `condition` until it holds or `timeout` passes; true when it held. */
+/**
+ * Polls `condition` until it holds or `timeout` passes; true when it held. The event loop runs
+ * meanwhile, as it does in the program: a stopped tool is killed and reaped from there.
+ */
 inline bool waitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds timeout = 10s)
 {
@@ -29,6 +34,7 @@ inline bool waitUntil(const std::function<bool()>& condition,
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        QCoreApplication::processEvents();
         std::this_thread::sleep_for(5ms);
     }
     return true;

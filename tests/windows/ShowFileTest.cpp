@@ -32,13 +32,17 @@ int entriesIn(const std::string& folder)
     return count;
 }
 
+/** Waits, with the event loop running, until the process named in pidFile is gone and reaped. */
 bool processGone(const std::string& pidFile)
 {
     std::ifstream in(pidFile);
     pid_t pid = 0;
     in >> pid;
-    return pid > 0 && ::kill(pid, 0) != 0;
+    return pid > 0 && QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 10000);
 }
+
+// Long enough for any report to come on a loaded machine; the wait ends as soon as it is there.
+constexpr ReportWait kReportComes{20ms, 500};
 
 class ShowFile : public test::WindowTest {
 protected:
@@ -49,7 +53,7 @@ protected:
         useFakeJhead("echo \"report for $1\"");
         showFile(previous);
         ASSERT_EQ(form1.currentFile(), previous);
-        form1.setReportWait({20ms, 50});
+        form1.setReportWait(kReportComes);
     }
 
     QString memo() const { return form1.MImageInfo->toPlainText(); }
@@ -103,6 +107,7 @@ TEST_F(ShowFile, SameFileTwiceRunsTheToolTwice)
 TEST_F(ShowFile, NoReportInTimeChangesNothingAndLeavesNoProcess)
 {
     useFakeJhead("echo $$ > \"" + tools.file("pid") + "\"; exec sleep 1000");
+    form1.setReportWait({20ms, 50});
     const std::string file = test::writeJpeg(photos.file("b.jpg"));
     QElapsedTimer clock;
     clock.start();
@@ -248,13 +253,18 @@ TEST_F(ShowFile, ZeroByteFileIsShownAndFailsOnlyWhenPainted)
 
 TEST_F(ShowFile, NestedCallDuringTheWaitEndsOnTheNewestFile)
 {
-    useFakeJhead("case \"$1\" in *first*) sleep 0.5;; esac; echo \"report for $1\"");
-    form1.setReportWait({50ms, 50});
+    // The first file's report comes only once the second file has been shown.
+    const std::string go = tools.file("go");
+    useFakeJhead("case \"$1\" in *first*) while [ ! -e '" + go +
+                 "' ]; do sleep 0.01; done;; esac; echo \"report for $1\"");
     const std::string first =
         test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
     const std::string second =
         test::writeJpeg(photos.file("second.jpg"), {.width = 22, .height = 22});
-    QTimer::singleShot(120, [&] { showFile(second); });
+    QTimer::singleShot(0, [&] {
+        showFile(second);
+        test::writeFile(go, std::string());
+    });
     showFile(first);
 
     EXPECT_EQ(memo(), reportFor(second));

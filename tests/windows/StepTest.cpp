@@ -19,9 +19,11 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        useFakeJhead("case \"$1\" in *never*) exec sleep 1000;; *slow*) sleep 0.4;; esac; "
-                     "echo \"report for $1\"");
-        form1.setReportWait({20ms, 50});
+        // A slow file's report comes once the test has made the file "go".
+        useFakeJhead("case \"$1\" in *never*) exec sleep 1000;; *slow*) while [ ! -e '" + go() +
+                     "' ]; do sleep 0.01; done;; esac; echo \"report for $1\"");
+        // Long enough for any report to come on a loaded machine; it ends when it is there.
+        form1.setReportWait(kReportComes);
         for (const char* name : {"e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg"})
             test::writeJpeg(photos.file(name));
         form1.openChosen(photos.file("a.jpg"));
@@ -33,6 +35,9 @@ protected:
     }
 
     std::string shownFile() const { return form1.currentFile(); }
+    std::string go() const { return tools.file("go"); }
+
+    static constexpr ReportWait kReportComes{20ms, 500};
 };
 
 TEST_F(Step, FollowsTheListingOrderWithoutWrapping)
@@ -65,10 +70,12 @@ TEST_F(Step, ReportThatNeverComesStillMovesThePosition)
     (*FileList)[1] = never;
     const std::string first = shownFile();
 
+    form1.setReportWait({20ms, 50});
     form1.Bfrw->click();
     EXPECT_EQ(FileIndex, 1);
     EXPECT_EQ(shownFile(), first) << "the display keeps the file shown before";
 
+    form1.setReportWait(kReportComes);
     form1.Bfrw->click();
     EXPECT_EQ(FileIndex, 2);
     EXPECT_EQ(shownFile(), (*FileList)[2]);
@@ -91,19 +98,20 @@ TEST_F(Step, DeletedFileIsSteppedOntoAndItsFailureReported)
 
 TEST_F(Step, NestedClicksMoveInOrderAndTheDisplayEndsOnTheLast)
 {
-    // The first step waits for a slow report; three more clicks arrive meanwhile.
+    // The first step waits for a slow report, which comes only after three more clicks.
     const std::string slow = photos.file("slow.jpg");
     ASSERT_EQ(::rename((*FileList)[1].c_str(), slow.c_str()), 0);
     (*FileList)[1] = slow;
 
     std::vector<std::int32_t> seen;
-    QTimer::singleShot(60, [&] {
+    QTimer::singleShot(0, [&] {
         form1.Bfrw->click();
         seen.push_back(FileIndex);
         form1.Bfrw->click();
         seen.push_back(FileIndex);
         form1.Bback->click();
         seen.push_back(FileIndex);
+        test::writeFile(go(), std::string());
     });
     form1.Bfrw->click();
 

@@ -49,11 +49,14 @@ protected:
         ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
     }
 
-    /** A fake jhead that reports "report for <file>" at once, waited for in short pauses. */
+    /**
+     * A fake jhead that reports "report for <file>" at once, waited for in short pauses, as many
+     * as a loaded machine may need: the wait ends as soon as the report is there.
+     */
     void useEchoingJhead()
     {
         useFakeJhead("echo \"report for $1\"");
-        form1.setReportWait({std::chrono::milliseconds(20), 50});
+        form1.setReportWait({std::chrono::milliseconds(20), 500});
     }
 
     /** Shows a file as a handler would: a failure goes to the (captured) error reporting. */

@@ -1,0 +1,64 @@
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Failure.h"
+#include "platform/FileDescriptor.h"
+
+namespace orvanta {
+
+namespace {
+
+[[noreturn]] void refuse(const Path& path)
+{
+    throw Failure("Cannot open file " + path);
+}
+
+[[noreturn]] void refuseAsTooLarge(const Path& path)
+{
+    throw Failure("Cannot open file " + path + "; it is larger than 1 GiB");
+}
+
+} // namespace
+
+std::vector<unsigned char> regularFileBytes(const Path& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        refuse(path);
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestPictureFile)
+        refuseAsTooLarge(path);
+
+    // The file may grow while it is read: one byte past the limit is enough to know.
+    constexpr std::size_t kMost = kLargestPictureFile + 1;
+    std::vector<unsigned char> bytes;
+    // One byte past the size found, so the read that meets the end needs no growth.
+    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, kMost));
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (bytes.size() == kMost)
+                refuseAsTooLarge(path);
+            bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), kMost));
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(path);
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+} // namespace orvanta
