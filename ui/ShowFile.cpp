@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "browse/FileList.h"
@@ -25,26 +26,53 @@ namespace orvanta {
 void TForm1::GetJpegFileHeader(const Path& path)
 {
     // A nested Open may clear the list this path came from while the report is awaited.
-    const Path file = path;
+    ShowRequest request{path, nullptr};
     if (reportFolder_.empty())
         return; // the user was told at start-up that no reports can be made
 
-    const BusyCursor busy(*this);
-    const std::uint64_t call = ++newestCall_;
     // The picture is read and decoded while jhead runs and its report is awaited.
-    const std::shared_ptr<DecodeJob> early = takeDecodeFor(file);
-    ReportRun run(findJhead(), file, reportFolder_);
-    if (!waitForReport(run, call))
+    request.early = takeDecodeFor(request.file);
+    if (waiting_) {
+        // A wait runs further down the stack: it takes this call over, and this handler returns
+        // at once rather than wait inside it. The older call gives up, as the user has moved on.
+        newest_ = std::move(request);
+        if (pause_)
+            pause_->quit();
         return;
+    }
+    showWhenReported(std::move(request));
+}
 
+void TForm1::showWhenReported(ShowRequest request)
+{
+    const BusyCursor busy(*this);
+    const QScopedValueRollback<bool> waiting(waiting_, true);
+    for (;;) {
+        // Going out of scope stops a superseded tool at once; it is reaped when it ends.
+        ReportRun run(findJhead(), request.file, reportFolder_);
+        switch (waitForReport(run)) {
+        case WaitEnd::Superseded:
+            request = std::move(*std::exchange(newest_, std::nullopt));
+            continue;
+        case WaitEnd::GivenUp:
+            return;
+        case WaitEnd::Reported:
+            showReport(run, request);
+            return;
+        }
+    }
+}
+
+void TForm1::showReport(ReportRun& run, const ShowRequest& request)
+{
     MImageInfo->clear();
-    Label1->setText(displayText(fileNameOf(file)));
+    Label1->setText(displayText(fileNameOf(request.file)));
     showReportText(reportText(run.readReport()));
     run.removeReport();
     // Loaded from the file's bytes as they are now; the early decode serves only if it was
     // made from exactly these.
-    Image1->setPicture(loadPictureFile(file, early));
-    CurrentFile = file;
+    Image1->setPicture(loadPictureFile(request.file, request.early));
+    CurrentFile = request.file;
     decodeAhead();
 }
 
@@ -65,24 +93,25 @@ void TForm1::decodeAhead()
     }
 }
 
-bool TForm1::waitForReport(ReportRun& run, std::uint64_t call)
+TForm1::WaitEnd TForm1::waitForReport(ReportRun& run)
 {
     for (int test = 0; test < reportWait_.tests; ++test) {
         pauseKeepingWindowUsable();
-        // A newer call started while this one waited: the user has moved on, and showing this
-        // file now would paint an older file over the one asked for last. Nor is a report of use
-        // to a program that a signal told to end.
-        if (newestCall_ != call || HandlerEdge::promptStopRequested())
-            return false;
+        if (newest_)
+            return WaitEnd::Superseded;
+        // A program that a signal told to end has no use for the report.
+        if (HandlerEdge::promptStopRequested())
+            return WaitEnd::GivenUp;
         if (run.reportReady())
-            return true;
+            return WaitEnd::Reported;
     }
-    return false;
+    return WaitEnd::GivenUp;
 }
 
 void TForm1::pauseKeepingWindowUsable()
 {
     QEventLoop pause;
+    const QScopedValueRollback<QEventLoop*> current(pause_, &pause);
     QTimer::singleShot(reportWait_.pause, &pause, &QEventLoop::quit);
     pause.exec();
 }

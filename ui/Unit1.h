@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
 #include "platform/Path.h"
 #include "ui/OpenDialog.h"
 
+class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -82,7 +84,15 @@ private:
     void showPictureLarge();
     bool takeFileDrop(QEvent* event);
     void keepDesignedOuterSize();
-    bool waitForReport(ReportRun& run, std::uint64_t call);
+    /** A call to show one file: the file, and its picture's decode started with the call. */
+    struct ShowRequest {
+        Path file;
+        std::shared_ptr<DecodeJob> early;
+    };
+    enum class WaitEnd { Reported, Superseded, GivenUp };
+    void showWhenReported(ShowRequest request);
+    void showReport(ReportRun& run, const ShowRequest& request);
+    WaitEnd waitForReport(ReportRun& run);
     void pauseKeepingWindowUsable();
     void showReportText(const QString& text);
     std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
@@ -91,7 +101,11 @@ private:
     Path CurrentFile;
     Path reportFolder_;
     ReportWait reportWait_;
-    std::uint64_t newestCall_ = 0;
+    /** True while a report is awaited: one wait at a time, whatever calls nest in it. */
+    bool waiting_ = false;
+    /** The newest call made during the wait, which the wait takes over. */
+    std::optional<ShowRequest> newest_;
+    QEventLoop* pause_ = nullptr;
     /** Which way the user last moved through the folder; an Open counts as forward. */
     enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
     /** The one picture decoded ahead, of the file the next step that way would show. */

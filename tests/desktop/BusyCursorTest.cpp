@@ -104,22 +104,22 @@ TEST_F(PendingReport, BusyCursorShowsWhileWaitingAndGoesAfter)
     EXPECT_EQ(form1.MImageInfo->viewport()->cursor().shape(), Qt::IBeamCursor);
 }
 
-TEST_F(PendingReport, CursorComesBackOnlyWhenTheLastPendingCallEnds)
+TEST_F(PendingReport, CursorStaysBusyWhileTheWaitGoesOnForTheNewerCall)
 {
-    Seen duringBoth;
-    Seen afterNewerEnded;
+    Seen afterNewerCall;
+    Seen whileWaitingForIt;
     QTimer::singleShot(100ms, &form1, [&] {
-        lookWhilePending(duringBoth, 100ms);
-        showFile(photos.file("b.jpg")); // the newer call, waited for inside the older one
-        afterNewerEnded = {true, form1.cursor().shape(), BusyCursor::pending(form1), true};
+        lookWhilePending(whileWaitingForIt, 100ms);
+        showFile(photos.file("b.jpg")); // taken over by the wait already running
+        afterNewerCall = {true, form1.cursor().shape(), BusyCursor::pending(form1), true};
     });
     showFile(photos.file("a.jpg"));
 
-    ASSERT_TRUE(duringBoth.checked && afterNewerEnded.checked);
-    EXPECT_EQ(duringBoth.pending, 2);
-    EXPECT_EQ(duringBoth.shape, Qt::BusyCursor);
-    EXPECT_EQ(afterNewerEnded.pending, 1);
-    EXPECT_EQ(afterNewerEnded.shape, Qt::BusyCursor) << "the older call still waits";
+    ASSERT_TRUE(afterNewerCall.checked && whileWaitingForIt.checked);
+    EXPECT_EQ(afterNewerCall.pending, 1) << "the newer call waited on its own";
+    EXPECT_EQ(afterNewerCall.shape, Qt::BusyCursor);
+    EXPECT_EQ(whileWaitingForIt.pending, 1);
+    EXPECT_EQ(whileWaitingForIt.shape, Qt::BusyCursor) << "its report is still awaited";
     EXPECT_EQ(BusyCursor::pending(form1), 0);
     EXPECT_EQ(form1.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("b.jpg")) << "newest call wins";
