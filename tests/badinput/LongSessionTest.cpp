@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "badinput/BadInputFixture.h"
+#include "support/ResidentMemory.h"
 
 namespace orvanta {
 namespace {
@@ -24,15 +25,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 // Whatever the allocator keeps for reuse beyond the pictures themselves.
 constexpr long kSlackBytes = 16L << 20;
-
-long residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 class LongSession : public test::BadInputTest {
 protected:
@@ -84,9 +76,9 @@ TEST_F(LongSession, FiveHundredStepsNeitherFailNorGrow)
         if (form1.currentFile() == listed && memo() == reportFor(listed))
             ++shownAsListed;
         if (number == kWarmUpSteps)
-            warmedUp = residentBytes();
+            warmedUp = test::residentBytes();
     }
-    const long atEnd = residentBytes();
+    const long atEnd = test::residentBytes();
     RecordProperty("resident_after_warm_up", std::to_string(warmedUp));
     RecordProperty("resident_at_end", std::to_string(atEnd));
     std::cout << "resident memory after " << kWarmUpSteps << " steps: " << warmedUp / 1024

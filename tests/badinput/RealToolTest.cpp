@@ -16,6 +16,7 @@
 #include "badinput/BadInputFixture.h"
 #include "platform/PathRules.h"
 #include "report/ReportTestSupport.h"
+#include "support/ResidentMemory.h"
 
 namespace orvanta {
 namespace {
@@ -40,15 +41,6 @@ Bytes withCameraMake(const Bytes& jpeg)
     bytes.insert(bytes.end(), tiff.begin(), tiff.end());
     bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
     return bytes;
-}
-
-long residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 /** Bytes, mode and modification time: what jhead's -de, -purejpg or -ft would change. */
@@ -199,14 +191,14 @@ TEST_P(RealToolNotAPicture, NeitherBlocksNorFillsMemory)
     ASSERT_EQ(FileList->size(), 2u) << "the name is listed";
     // Gives up soon where the report never comes; a report that comes is shown at once.
     form1.setReportWait({20ms, row.outcome == Outcome::GivesUp ? 25 : 500});
-    const long residentBefore = residentBytes();
+    const long residentBefore = test::residentBytes();
 
     if (FileList->back() == path)
         forward();
     else
         back();
 
-    EXPECT_LT(residentBytes() - residentBefore, 64L << 20) << "memory filled";
+    EXPECT_LT(test::residentBytes() - residentBefore, 64L << 20) << "memory filled";
     if (row.outcome == Outcome::GivesUp) {
         EXPECT_TRUE(takeReports().isEmpty()) << "a give-up is silent";
         EXPECT_TRUE(reportIsFor(previous));

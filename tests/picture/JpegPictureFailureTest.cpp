@@ -13,6 +13,7 @@
 #include "picture/JpegPicture.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
+#include "support/ResidentMemory.h"
 
 namespace orvanta {
 namespace {
@@ -21,13 +22,6 @@ using test::Bytes;
 using test::failureOf;
 using test::jpegError;
 using test::JpegOptions;
-
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 TEST(JpegPictureFailure, ZeroBytesLoadAsNothingAndFailAtDecoding)
 {
@@ -100,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(BaselineAndProgressive, TruncatedJpegTest, ::testing::B
 TEST(JpegPictureFailure, ClaimedHugeSizeLoadsWithoutPixelMemory)
 {
     const Bytes bytes = test::withFrameSize(test::jpegBytes(), 65500, 65500);
-    const long peakBefore = peakResidentKilobytes();
+    const long peakBefore = test::peakResidentKilobytes();
     const JpegPicture picture(bytes);
     EXPECT_EQ(picture.size(), QSize(65500, 65500));
     EXPECT_FALSE(picture.isDecoded());
-    EXPECT_LT(peakResidentKilobytes() - peakBefore, 16 * 1024) << "the load took pixel memory";
+    EXPECT_LT(test::peakResidentKilobytes() - peakBefore, 16 * 1024)
+        << "the load took pixel memory";
 }
 
 class ScanLimitTest : public ::testing::TestWithParam<bool> {};

@@ -14,6 +14,7 @@
 #include "PictureTestSupport.h"
 #include "picture/JpegPicture.h"
 #include "support/JpegWriter.h"
+#include "support/ResidentMemory.h"
 
 namespace orvanta {
 namespace {
@@ -45,13 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DecodeScaleTest,
                                                      4}, // rounded up, half of each side is 2^28
                                            ScaleCase{32766, 32766, 2}, ScaleCase{65535, 65535, 8}));
 
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 TEST(OverBudget, KeepsItsSizeDrawsItsQuartersAndStaysInBounds)
 {
     // Greyscale, so that a quarter of the full picture's memory is 64 MiB rather than 192.
@@ -61,9 +55,9 @@ TEST(OverBudget, KeepsItsSizeDrawsItsQuartersAndStaysInBounds)
         {.width = 16384, .height = 16400, .greyscale = true, .quality = 50, .quarters = quarters}));
     EXPECT_EQ(picture.size(), QSize(16384, 16400));
 
-    const long peakBefore = peakResidentKilobytes();
+    const long peakBefore = test::peakResidentKilobytes();
     const Decoded& decoded = picture.decoded();
-    const long growth = peakResidentKilobytes() - peakBefore;
+    const long growth = test::peakResidentKilobytes() - peakBefore;
     EXPECT_FALSE(decoded.failure);
     EXPECT_EQ(decoded.scale, 2);
     EXPECT_EQ(decoded.pixels.size(), QSize(8192, 8200));
