@@ -1,7 +1,5 @@
 #include <string>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <QImage>

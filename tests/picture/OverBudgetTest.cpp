@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <ostream>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <QImage>
