@@ -25,6 +25,13 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 // Whatever the allocator keeps for reuse beyond the pictures themselves.
 constexpr long kSlackBytes = 16L << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in a quarantine of up to 256 MiB before reusing them, so
+// resident memory says nothing about growth there; its leak check at exit does that instead.
+constexpr bool kResidentMemoryTellsGrowth = false;
+#else
+constexpr bool kResidentMemoryTellsGrowth = true;
+#endif
 
 class LongSession : public test::BadInputTest {
 protected:
@@ -88,7 +95,10 @@ TEST_F(LongSession, FiveHundredStepsNeitherFailNorGrow)
 
     EXPECT_TRUE(takeReports().isEmpty());
     EXPECT_EQ(shownAsListed, kSteps) << "every step shows the file it stepped to";
-    EXPECT_LE(atEnd - warmedUp, 2 * pictureBytes + kSlackBytes);
+    if (kResidentMemoryTellsGrowth)
+        EXPECT_LE(atEnd - warmedUp, 2 * pictureBytes + kSlackBytes);
+    else
+        std::cout << "growth not judged: AddressSanitizer holds freed memory in quarantine\n";
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";
 }
 
