@@ -16,6 +16,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/FileDescriptor.h"
+
 namespace orvanta {
 
 namespace {
@@ -112,22 +114,10 @@ void finish()
 
 // Notices posted by workers wait here until the window's thread reads the eventfd.
 struct NoticeQueue {
-    NoticeQueue()
-        : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-    }
-    ~NoticeQueue()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    NoticeQueue(const NoticeQueue&) = delete;
-    NoticeQueue& operator=(const NoticeQueue&) = delete;
-
     void push(std::shared_ptr<FinishNotice::State> state);
     std::vector<std::shared_ptr<FinishNotice::State>> takeAll();
 
-    const int fd;
+    const FileDescriptor fd{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::mutex mutex;
     std::vector<std::shared_ptr<FinishNotice::State>> pending;
 };
@@ -161,13 +151,13 @@ void NoticeQueue::push(std::shared_ptr<FinishNotice::State> state)
         pending.push_back(std::move(state));
     }
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(fd.get(), &one, sizeof one);
 }
 
 std::vector<std::shared_ptr<FinishNotice::State>> NoticeQueue::takeAll()
 {
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+    [[maybe_unused]] const ssize_t read = ::read(fd.get(), &count, sizeof count);
     const std::lock_guard lock(mutex);
     return std::exchange(pending, {});
 }
@@ -180,7 +170,7 @@ public:
     explicit NoticeReader(QObject* application)
         : QObject(application)
         , queue_(std::make_shared<NoticeQueue>())
-        , notifier_(queue_->fd, QSocketNotifier::Read, this)
+        , notifier_(queue_->fd.get(), QSocketNotifier::Read, this)
     {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] {
             for (const auto& state : queue_->takeAll())

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/Failure.h"
+#include "platform/FileDescriptor.h"
 #include "report/ReportText.h"
 
 namespace orvanta {
@@ -16,26 +17,6 @@ namespace orvanta {
 namespace {
 
 std::atomic<unsigned long> nextReportNumber{1};
-
-/** Closes the descriptor it holds when it goes. */
-class OpenFile {
-public:
-    explicit OpenFile(int fd)
-        : fd_(fd)
-    {
-    }
-    ~OpenFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 Path nextReportPath(const Path& reportFolder)
 {
@@ -82,8 +63,8 @@ std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, cons
 
 ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder)
 {
-    const OpenFile report(createReportFile(reportFolder, reportPath_));
-    tool_.emplace(tool, Paths{file}, report.fd());
+    const FileDescriptor report(createReportFile(reportFolder, reportPath_));
+    tool_.emplace(tool, Paths{file}, report.get());
 }
 
 ReportRun::~ReportRun()
@@ -102,15 +83,15 @@ bool ReportRun::reportReady()
 std::string ReportRun::readReport() const
 {
     // Non-blocking so that a pipe put in the report's place cannot hang the window.
-    const OpenFile report(
+    const FileDescriptor report(
         ::open(reportPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (report.fd() < 0 || ::fstat(report.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!report.isOpen() || ::fstat(report.get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw Failure("Cannot open file " + reportPath_);
     if (static_cast<unsigned long long>(status.st_size) > kMemoCapacity)
         throw Failure("Text exceeds memo capacity");
     // The tool may still be writing; one byte over the capacity is enough to know.
-    std::string bytes = readAtMost(report.fd(), kMemoCapacity + 1,
+    std::string bytes = readAtMost(report.get(), kMemoCapacity + 1,
                                    static_cast<std::size_t>(status.st_size), reportPath_);
     if (bytes.size() > kMemoCapacity)
         throw Failure("Text exceeds memo capacity");
