@@ -97,14 +97,10 @@ ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, i
 
 ChildProcess::~ChildProcess()
 {
-    if (!end_ || end_->reapIfEnded())
-        return;
-    if (!QCoreApplication::instance()) {
-        end_->finishBy(std::chrono::steady_clock::now() + kStopGrace);
-        return;
-    }
-    end_->terminate(kStopGrace);
-    keepUntilReaped(std::move(end_));
+    stop();
+    // Told to end but not yet ended: the keeper reaps it when the kernel tells its end.
+    if (end_ && !end_->reaped())
+        keepUntilReaped(std::move(end_));
 }
 
 bool ChildProcess::started() const
