@@ -5,9 +5,9 @@
 #include <mutex>
 #include <utility>
 
-#include "picture/PictureFile.h"
 #include "picture/PictureWorkers.h"
 #include "platform/Failure.h"
+#include "platform/RegularFile.h"
 
 namespace orvanta {
 
@@ -46,7 +46,7 @@ SharedBytes readQuietly(const Path& file)
 {
     // A file that cannot be read is reported when the window loads it, not here.
     try {
-        return std::make_shared<const PictureBytes>(readPictureBytes(file));
+        return std::make_shared<const PictureBytes>(regularFileBytes(file));
     } catch (const Failure&) {
         return nullptr;
     }

@@ -18,7 +18,7 @@ namespace orvanta {
  */
 class DecodeJob {
 public:
-    /** Reads the file (see readPictureBytes) and decodes it. */
+    /** Reads the file (see regularFileBytes) and decodes it. */
     explicit DecodeJob(const Path& file);
     /** Decodes bytes already read. */
     explicit DecodeJob(SharedBytes bytes);

@@ -63,16 +63,11 @@ std::string pictureExtension(std::string_view path)
     return std::string(path.substr(dot + 1));
 }
 
-PictureBytes readPictureBytes(const Path& path)
-{
-    return regularFileBytes(path);
-}
-
 std::shared_ptr<JpegPicture> loadPictureFile(const Path& path,
                                              const std::shared_ptr<DecodeJob>& known)
 {
     const PictureLoader load = loaderFor(pictureExtension(path));
-    return load(readPictureBytes(path), known);
+    return load(regularFileBytes(path), known);
 }
 
 } // namespace orvanta

@@ -16,9 +16,6 @@ namespace orvanta {
  */
 std::string pictureExtension(std::string_view path);
 
-/** A picture file's bytes, read whole: regularFileBytes, with its failures. */
-PictureBytes readPictureBytes(const Path& path);
-
 /**
  * Loads a picture file by its extension, matched without regard to ASCII letter case against the
  * known picture kinds ("jpeg" and "jpg", both JPEG). Fails with "Unknown picture file extension

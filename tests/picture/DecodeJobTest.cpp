@@ -14,7 +14,7 @@
 
 #include "PictureTestSupport.h"
 #include "picture/DecodeJob.h"
-#include "picture/PictureFile.h"
+#include "platform/RegularFile.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
@@ -31,7 +31,7 @@ TEST(DecodeJob, ReadsTheFileAndDecodesIt)
     const Decoded& decoded = job.result();
     EXPECT_TRUE(job.isFinished());
     ASSERT_NE(job.bytes(), nullptr);
-    EXPECT_EQ(*job.bytes(), readPictureBytes(path));
+    EXPECT_EQ(*job.bytes(), regularFileBytes(path));
     EXPECT_FALSE(decoded.failure);
     EXPECT_EQ(decoded.pixels.size(), QSize(40, 30));
     EXPECT_LE(test::colourDistance(decoded.pixels.pixel(20, 15), Qt::blue), 4);

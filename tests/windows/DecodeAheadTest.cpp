@@ -10,7 +10,7 @@
 
 #include "picture/DecodeJob.h"
 #include "picture/JpegPicture.h"
-#include "picture/PictureFile.h"
+#include "platform/RegularFile.h"
 #include "support/PictureWait.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
@@ -142,7 +142,7 @@ TEST_F(DecodeAhead, SupersededCallNeverShowsItsPicture)
     form1.setReportWait({50ms, 50});
     const std::string slow = test::writeJpeg(photos.file("slow.jpg"), {.colour = magenta});
     const std::string fast = listed[2];
-    const PictureBytes slowBytes = readPictureBytes(slow);
+    const PictureBytes slowBytes = regularFileBytes(slow);
     bool slowEverInPreview = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
