@@ -31,7 +31,8 @@ struct ReportWait {
 /**
  * The main window: the report text box, the Open and arrow buttons, the preview and the
  * file's name. Its handlers are defined beside the behaviour they carry out: Open and stepping
- * in browse/, the report in report/, the picture window's double-click (or F11) in ui/Unit2.cpp.
+ * in ui/OpenAndStep.cpp, showing a file and its report in ui/ShowFile.cpp, the picture window's
+ * double-click (or F11) in ui/Unit2.cpp.
  */
 class TForm1 : public QWidget {
     Q_OBJECT
