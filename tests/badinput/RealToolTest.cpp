@@ -34,7 +34,9 @@ Bytes withCameraMake(const Bytes& jpeg)
         tiff.push_back(static_cast<unsigned char>(c));
     tiff.push_back(0);
     const std::size_t length = 2 + 6 + tiff.size();
-    Bytes bytes(jpeg.begin(), jpeg.begin() + 2);
+    Bytes bytes;
+    bytes.reserve(jpeg.size() + 10 + tiff.size());
+    bytes.insert(bytes.end(), jpeg.begin(), jpeg.begin() + 2);
     bytes.insert(bytes.end(),
                  {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
                   static_cast<unsigned char>(length & 0xFF), 'E', 'x', 'i', 'f', 0, 0});
