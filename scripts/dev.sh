@@ -1,13 +1,18 @@
 #!/bin/sh
 # Sets up a Debian 12 machine for Orvanta, builds it, then starts it ("run") or runs the whole
-# test suite ("test"). Safe to run again: it installs only what is missing.
+# test suite ("test"). Safe to run again: it installs only what is missing, and rebuilds only
+# what a change touched.
+#   sh scripts/dev.sh run
+#   sh scripts/dev.sh test [normal] [asan] [tsan] [fuzz]   (no stage named: all four)
 set -eu
 
 mode=${1:-run}
+[ $# -gt 0 ] && shift
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages="cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev jhead \
+packages="cmake g++ make ninja-build ccache mold qt6-base-dev libgl-dev libjpeg62-turbo-dev \
+libgtest-dev jhead \
 fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
 libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev \
 dbus at-spi2-core python3 python3-pyatspi"
@@ -30,52 +35,127 @@ if [ -n "$missing" ]; then
     fi
 fi
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+jobs=$(nproc)
+# Most tests spend their time waiting for a report or a window, not computing, so they run
+# several to a core.
+test_jobs=$((jobs * 3))
 
-case "$mode" in
-run)
-    exec "$build/orvanta"
-    ;;
-test)
-    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+# Each stage's build and test times, printed at the end (also when a stage fails) so that a
+# slowdown shows the day it comes.
+times=$(mktemp "${TMPDIR:-/tmp}/orvanta-times.XXXXXX")
+started=$(date +%s.%N)
+print_times() {
+    status=$?
+    if [ -s "$times" ]; then
+        echo
+        awk -v started="$started" -v ended="$(date +%s.%N)" '
+            { seconds[$1, $2] += $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+            END {
+                printf "%-8s %9s %9s\n", "stage", "build s", "tests s"
+                for (i = 1; i <= n; ++i)
+                    printf "%-8s %9.1f %9.1f\n", order[i], seconds[order[i], "build"],
+                           seconds[order[i], "tests"]
+                printf "%-8s %19.1f\n", "total", ended - started
+            }' "$times"
+    fi
+    rm -f "$times"
+    exit $status
+}
+trap print_times EXIT
 
-    # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; a leak at a
-    # test's exit fails it too.
+# timed STAGE build|tests COMMAND...: runs the command and adds its time to the stage's.
+timed() {
+    stage=$1 part=$2
+    shift 2
+    from=$(date +%s.%N)
+    status=0
+    "$@" || status=$?
+    echo "$stage $part $(echo "$from $(date +%s.%N)" | awk '{ print $2 - $1 }')" >>"$times"
+    return $status
+}
+
+# configure DIR OPTION...: Ninja for a new build folder; one made earlier keeps its generator.
+configure() {
+    dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        set -- -G Ninja "$@"
+    fi
+    cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+normal_stage() {
+    timed normal build configure "$build"
+    timed normal build cmake --build "$build" -j "$jobs"
+    (cd "$build" && timed normal tests ctest --output-on-failure -j "$test_jobs")
+}
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; a leak at a test's
+# exit fails it too.
+asan_stage() {
     asan="$top/build-asan"
-    cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_SANITIZE=ON
-    cmake --build "$asan" -j "$(nproc)"
+    timed asan build configure "$asan" -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
+    timed asan build cmake --build "$asan" -j "$jobs"
     (cd "$asan" &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --output-on-failure -j "$(nproc)")
+        timed asan tests ctest --output-on-failure -j "$test_jobs")
+}
 
-    # The tests that touch the picture workers and the windows, with ThreadSanitizer. Left out:
-    # the tests of memory layout and resident memory, which its allocator and shadow memory change.
+# The tests that touch the picture workers and the windows, with ThreadSanitizer. Left out: the
+# tests of memory layout and resident memory, which its allocator and shadow memory change.
+tsan_stage() {
     tsan="$top/build-tsan"
-    cmake -S "$top" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON \
-        -DORVANTA_BENCH=OFF
-    cmake --build "$tsan" -j "$(nproc)" --target test_picture test_windows test_picturewindow
+    timed tsan build configure "$tsan" -DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF
+    timed tsan build cmake --build "$tsan" -j "$jobs" \
+        --target test_picture test_windows test_picturewindow
     (cd "$tsan" &&
         TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
-        ctest --output-on-failure -j "$(nproc)" -L picture-workers -E 'PixelMemoryTest|OverBudget')
+        timed tsan tests ctest --output-on-failure -j "$test_jobs" -L picture-workers \
+            -E 'PixelMemoryTest|OverBudget')
+}
 
-    # Each libFuzzer harness for a few seconds, from the corpus kept in fuzz/corpus, so that a
-    # crashing regression shows up.
+# Each libFuzzer harness for a few seconds, from the corpus kept in fuzz/corpus, so that a
+# crashing regression shows up.
+fuzz_stage() {
     fuzz="$top/build-fuzz"
-    cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DORVANTA_FUZZ=ON -DBUILD_TESTING=OFF -DORVANTA_BENCH=OFF
-    cmake --build "$fuzz" -j "$(nproc)" \
+    timed fuzz build configure "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON \
+        -DBUILD_TESTING=OFF -DORVANTA_BENCH=OFF
+    timed fuzz build cmake --build "$fuzz" -j "$jobs" \
         --target fuzz_jpeg_picture fuzz_report_text fuzz_path_rules
     for harness in jpeg_picture report_text path_rules; do
         rm -rf "$fuzz/corpus/$harness"
         mkdir -p "$fuzz/corpus"
         cp -R "$top/fuzz/corpus/$harness" "$fuzz/corpus/$harness"
-        (cd "$fuzz" && "./fuzz/fuzz_$harness" -max_total_time=10 -print_final_stats=1 \
-            "corpus/$harness")
+        (cd "$fuzz" && timed fuzz tests "./fuzz/fuzz_$harness" -max_total_time=10 \
+            -print_final_stats=1 "corpus/$harness")
+    done
+}
+
+case "$mode" in
+run)
+    configure "$build"
+    cmake --build "$build" -j "$jobs"
+    trap - EXIT
+    rm -f "$times"
+    exec "$build/orvanta"
+    ;;
+test)
+    [ $# -gt 0 ] || set -- normal asan tsan fuzz
+    for stage in "$@"; do
+        case "$stage" in
+        normal | asan | tsan | fuzz) ;;
+        *)
+            echo "unknown stage: $stage (normal, asan, tsan or fuzz)" >&2
+            exit 2
+            ;;
+        esac
+    done
+    for stage in "$@"; do
+        "${stage}_stage"
     done
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run | test [normal] [asan] [tsan] [fuzz]" >&2
     exit 2
     ;;
 esac
