@@ -101,8 +101,9 @@ asan_stage() {
         timed asan tests ctest --output-on-failure -j "$test_jobs")
 }
 
-# The tests that touch the picture workers and the windows, with ThreadSanitizer. Left out: the
-# tests of memory layout and resident memory, which its allocator and shadow memory change.
+# The test areas that run pictures through the decode workers and the windows, with
+# ThreadSanitizer. Left out: the tests of memory layout and resident memory, which its allocator
+# and shadow memory change.
 tsan_stage() {
     tsan="$top/build-tsan"
     timed tsan build configure "$tsan" -DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF
@@ -110,8 +111,8 @@ tsan_stage() {
         --target test_picture test_windows test_picturewindow
     (cd "$tsan" &&
         TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
-        timed tsan tests ctest --output-on-failure -j "$test_jobs" -L picture-workers \
-            -E 'PixelMemoryTest|OverBudget')
+        timed tsan tests ctest --output-on-failure -j "$test_jobs" \
+            -L '^(picture|windows|picturewindow)$' -E 'PixelMemoryTest|OverBudget')
 }
 
 # Each libFuzzer harness for a few seconds, from the corpus kept in fuzz/corpus, so that a
