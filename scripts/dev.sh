@@ -87,7 +87,7 @@ configure() {
 normal_stage() {
     timed normal build configure "$build"
     timed normal build cmake --build "$build" -j "$jobs"
-    (cd "$build" && timed normal tests ctest --output-on-failure -j "$test_jobs")
+    (cd "$build" && timed normal tests ctest --output-on-failure --no-tests=error -j "$test_jobs")
 }
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer; a leak at a test's
@@ -98,7 +98,7 @@ asan_stage() {
     timed asan build cmake --build "$asan" -j "$jobs"
     (cd "$asan" &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        timed asan tests ctest --output-on-failure -j "$test_jobs")
+        timed asan tests ctest --output-on-failure --no-tests=error -j "$test_jobs")
 }
 
 # The test areas that run pictures through the decode workers and the windows, with
@@ -111,7 +111,7 @@ tsan_stage() {
         --target test_picture test_windows test_picturewindow
     (cd "$tsan" &&
         TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
-        timed tsan tests ctest --output-on-failure -j "$test_jobs" \
+        timed tsan tests ctest --output-on-failure --no-tests=error -j "$test_jobs" \
             -L '^(picture|windows|picturewindow)$' -E 'PixelMemoryTest|OverBudget')
 }
 
