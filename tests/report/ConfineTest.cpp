@@ -247,6 +247,28 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A launcher that cannot confine as asked runs nothing: the program then sees a tool that ended
+// with an empty report, as when jhead is missing.
+TEST(Confiner, RunsNothingWhenItCannotConfineAsAsked)
+{
+    const test::ScratchFolder scratch;
+    const std::string tool = test::writeStandIn(scratch.file("jhead"), "print ran\\n");
+    const std::string picture = test::writeJpeg(scratch.file("a.jpg"));
+    const std::string limit = "--output-limit=" + std::to_string(kReportLimit);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--", tool, picture},
+                                               {"--output-limit=lots", "--", tool, picture},
+                                               {limit, "--", tool},
+                                               {limit, "--", tool, picture, picture}}) {
+        const Outcome outcome = runConfined(arguments, scratch.file("report.txt"));
+        EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 127)
+            << "status " << outcome.status;
+        EXPECT_EQ(outcome.output, "");
+    }
+    EXPECT_EQ(runConfined({limit, "--", tool, picture}, scratch.file("report.txt")).output,
+              "ran\n");
+}
+
 using Bytes = std::vector<unsigned char>;
 
 void put16(Bytes& out, unsigned value)
