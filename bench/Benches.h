@@ -40,6 +40,8 @@ void registerPictureBenches(const Fixtures& fixtures);
 void registerFolderBenches(const Fixtures& fixtures);
 void registerWindowBenches(const Fixtures& fixtures);
 void registerChildBenches(const Fixtures& fixtures);
+/** tool/unconfined and tool/confined: jhead alone and through orvanta-confine. */
+void registerConfineBenches(const Fixtures& fixtures);
 /** Closes the windows the step figure kept open; before the application object goes. */
 void releaseWindowBenches();
 

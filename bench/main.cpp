@@ -121,6 +121,7 @@ int runBenchmarks(int argc, char** argv)
     registerFolderBenches(fixtures);
     registerWindowBenches(fixtures);
     registerChildBenches(fixtures);
+    registerConfineBenches(fixtures);
 
     int benchArgc = static_cast<int>(options.benchmarkArgs.size());
     benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());

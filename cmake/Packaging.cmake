@@ -38,9 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     " be copied whole, beside a preview of the picture, and steps through the JPEG files\n"
     " of a folder.")
 # jhead is run as a program, so no library link reveals it; the libraries are named here too so
-# the package is right even where dpkg-shlibdeps is not at hand.
+# the package is right even where dpkg-shlibdeps is not at hand. libseccomp2 is the launcher's,
+# which confines jhead (libexec/orvanta/orvanta-confine).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "jhead, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo")
+    "jhead, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo, \
+libseccomp2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
 
 include(CPack)

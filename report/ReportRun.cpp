@@ -11,6 +11,7 @@
 #include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
 #include "report/ReportText.h"
+#include "report/ToolLookup.h"
 
 namespace orvanta {
 
@@ -64,7 +65,12 @@ std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, cons
 ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder)
 {
     const FileDescriptor report(createReportFile(reportFolder, reportPath_));
-    tool_.emplace(tool, Paths{file}, report.get());
+    // Never the tool alone: without the launcher nothing starts, and the run ends with an empty
+    // report as for a tool that cannot start.
+    const Path launcher = tool.empty() ? Path() : findConfiner();
+    tool_.emplace(launcher,
+                  Paths{"--output-limit=" + std::to_string(kReportLimit), "--", tool, file},
+                  report.get());
 }
 
 ReportRun::~ReportRun()

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/ChildProcess.h"
 #include "platform/Path.h"
+#include "report/ReportText.h"
 
 namespace orvanta {
+
+/**
+ * The most a tool may write: one byte over the text box's capacity, so that a longer report is
+ * still told apart ("Text exceeds memo capacity") while the disk never holds more.
+ */
+inline constexpr std::size_t kReportLimit = kMemoCapacity + 1;
 
 /** One run of the tool on one file, into a report file of its own. */
 class ReportRun {
@@ -15,9 +23,11 @@ public:
     /**
      * Creates reportFolder + "/report-<n>.txt" (n from a process-wide counter; exclusive create,
      * mode 0600) and starts `tool` with the single argument `file`, exactly its bytes, writing
-     * its standard output into that file. If the tool cannot be started, the run has simply ended
-     * with an empty report. Throws Failure("Cannot create file <reportpath>") only if the report
-     * file itself cannot be made.
+     * its standard output into that file, always confined: through orvanta-confine
+     * (findConfiner()), which limits the report to kReportLimit bytes. A tool stopped by one of
+     * its limits has ended like any other. If the tool or the launcher is missing, or the tool
+     * cannot be started or confined, the run has simply ended with an empty report. Throws
+     * Failure("Cannot create file <reportpath>") only if the report file itself cannot be made.
      */
     ReportRun(const Path& tool, const Path& file, const Path& reportFolder);
     /**

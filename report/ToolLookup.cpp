@@ -55,4 +55,17 @@ Path findJhead()
     return findTool("jhead", programFolder(), searchPath != nullptr ? searchPath : "");
 }
 
+Path findConfiner()
+{
+    const Path folder = programFolder();
+    if (folder.empty())
+        return {};
+    for (const char* relative : {ORVANTA_CONFINER_FROM_BIN, ORVANTA_CONFINER_FROM_TOP}) {
+        Path candidate = inFolder(folder, relative);
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace orvanta

@@ -16,4 +16,11 @@ Path findTool(std::string_view name, const Path& programFolder, std::string_view
 /** findTool("jhead", the folder of this program's file, $PATH or ""). */
 Path findJhead();
 
+/**
+ * orvanta-confine, the launcher that runs the tool confined: where the install puts it relative
+ * to the program's bin folder, else where the build tree puts it relative to its top; the first
+ * that is an executable regular file, else an empty Path. Never looked up on PATH.
+ */
+Path findConfiner();
+
 } // namespace orvanta

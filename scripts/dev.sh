@@ -15,7 +15,7 @@ packages="cmake g++ make ninja-build ccache mold qt6-base-dev libgl-dev libjpeg6
 libgtest-dev jhead \
 fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
 libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev \
-dbus at-spi2-core python3 python3-pyatspi"
+dbus at-spi2-core python3 python3-pyatspi libseccomp-dev pkg-config"
 
 missing=""
 for package in $packages; do

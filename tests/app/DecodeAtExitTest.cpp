@@ -24,7 +24,7 @@ TEST(ProgramEnd, EndsWhileAPictureIsStillDecoding)
 {
     const test::ScratchFolder tools;
     const test::ScratchFolder photos;
-    test::writeScript(tools.file("jhead"), "echo \"report for $1\"");
+    test::writeStandIn(tools.file("jhead"), "print report for $1\\n");
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (tools.path() + ":" + path).c_str(), 1);
     // Decoded at a quarter of 32,768 x 32,767: longer than the report takes to come.

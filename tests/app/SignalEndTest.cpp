@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -93,10 +94,9 @@ protected:
 
 TEST_P(SignalEnd, EndsInOrderLeavingNoFolderAndNoTool)
 {
-    // The tool ignores TERM and leaves a child of its own: only a kill of its group ends it.
-    test::writeScript(tools.file("jhead"), "trap '' TERM\nsleep 1000 &\necho $$ $! >> \"$" +
-                                               std::string(kPids) + "\"\ntouch \"$" + kMarker +
-                                               "\"\nwait");
+    // The tool ignores TERM: only a kill ends it. Confined, it can leave no mark of its own;
+    // the program under test marks when it runs and notes its process id.
+    test::writeStandIn(tools.file("jhead"), "ignore-term\nhang");
     const std::string photo = test::writeJpeg(photos.file("pending.jpg"));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -155,7 +155,9 @@ TEST(SignalEndInside, DISABLED_RunTheProgram)
     const char* when = std::getenv(kWhen);
     const char* photo = std::getenv(kPhoto);
     const char* marker = std::getenv(kMarker);
-    ASSERT_TRUE(when && photo && marker) << "run by SignalEnd.EndsInOrderLeavingNoFolderAndNoTool";
+    const char* pids = std::getenv(kPids);
+    ASSERT_TRUE(when && photo && marker && pids)
+        << "run by SignalEnd.EndsInOrderLeavingNoFolderAndNoTool";
     const std::string markerFile = marker;
     const auto markReady = [markerFile] { test::writeFile(markerFile, std::string()); };
 
@@ -166,6 +168,18 @@ TEST(SignalEndInside, DISABLED_RunTheProgram)
             markReady();
         }
     });
+    // The tool runs once a child of this program is jhead rather than the launcher.
+    QTimer lookForTheTool;
+    QObject::connect(&lookForTheTool, &QTimer::timeout, [&, pidFile = std::string(pids)] {
+        for (const pid_t pid : test::runningChildren()) {
+            const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (program.endsWith(QStringLiteral("/jhead"))) {
+                lookForTheTool.stop();
+                std::ofstream(pidFile, std::ios::app) << pid << "\n";
+                markReady();
+            }
+        }
+    });
     QTimer::singleShot(0, [&, photoPath = std::string(photo)] {
         // Ten minutes: a wait that only the signal can end soon.
         Form1->setReportWait({200ms, 3000});
@@ -173,7 +187,8 @@ TEST(SignalEndInside, DISABLED_RunTheProgram)
         case When::Idle:
             markReady();
             break;
-        case When::ReportPending: // the tool marks when it runs
+        case When::ReportPending:
+            lookForTheTool.start(10);
             runHandler([&] { Form1->openChosen(photoPath); });
             break;
         case When::ErrorBoxOpen:

@@ -65,16 +65,8 @@ protected:
     void SetUp() override
     {
         BadInputTest::SetUp();
-        pids = tools.file("pids");
-        ::setenv("PIDS", pids.c_str(), 1);
-        useFakeJhead("echo $$ >> \"$PIDS\"; exec /usr/bin/jhead \"$@\"");
+        useRealJhead();
         form1.setReportWait({20ms, 500});
-    }
-
-    void TearDown() override
-    {
-        ::unsetenv("PIDS");
-        BadInputTest::TearDown();
     }
 
     /** jhead's report names the file it was run on, as its first line. */
@@ -83,15 +75,12 @@ protected:
         return memo().startsWith(QStringLiteral("File name    : ") + displayText(path) + "\n");
     }
 
+    /** Every jhead started (this test's children) has ended. */
     void expectNoToolLeft()
     {
-        std::ifstream in(pids);
-        for (pid_t pid = 0; in >> pid;)
-            EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }))
-                << "jhead " << pid << " left running";
+        EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }))
+            << "jhead left running";
     }
-
-    std::string pids;
 };
 
 TEST_F(RealTool, NamesLikeItsOptionsAreShownWithTheirOwnReportAndLeftAsTheyWere)
@@ -166,6 +155,9 @@ struct NotAPictureCase {
     Outcome outcome;
     std::string failure;  // "<path>" stands for the file's path
     const char* inReport; // what jhead's report holds; empty: nothing
+    // Landlock lets jhead open only a regular file as its picture: where the kernel has it,
+    // jhead's open fails at once and the picture's own failure follows.
+    bool openedOnlyWithoutLandlock = false;
 };
 
 void PrintTo(const NotAPictureCase& c, std::ostream* out)
@@ -191,8 +183,10 @@ TEST_P(RealToolNotAPicture, NeitherBlocksNorFillsMemory)
     open(previous);
     ASSERT_TRUE(reportIsFor(previous));
     ASSERT_EQ(FileList->size(), 2u) << "the name is listed";
+    const bool refusedOpen = row.openedOnlyWithoutLandlock && test::landlockAbi() > 0;
+    const Outcome outcome = refusedOpen ? Outcome::ReportThenRefused : row.outcome;
     // Gives up soon where the report never comes; a report that comes is shown at once.
-    form1.setReportWait({20ms, row.outcome == Outcome::GivesUp ? 25 : 500});
+    form1.setReportWait({20ms, outcome == Outcome::GivesUp ? 25 : 500});
     const long residentBefore = test::residentBytes();
 
     if (FileList->back() == path)
@@ -201,12 +195,12 @@ TEST_P(RealToolNotAPicture, NeitherBlocksNorFillsMemory)
         back();
 
     EXPECT_LT(test::residentBytes() - residentBefore, 64L << 20) << "memory filled";
-    if (row.outcome == Outcome::GivesUp) {
+    if (outcome == Outcome::GivesUp) {
         EXPECT_TRUE(takeReports().isEmpty()) << "a give-up is silent";
         EXPECT_TRUE(reportIsFor(previous));
         EXPECT_EQ(form1.Label1->text(), QStringLiteral("a.jpg"));
     } else {
-        std::string failure = row.failure;
+        std::string failure = refusedOpen ? "Cannot open file <path>" : row.failure;
         failure.replace(failure.find("<path>"), 6, path);
         EXPECT_EQ(takeReports(), QStringList{message(failure)});
         EXPECT_EQ(form1.Label1->text(), QStringLiteral("z.jpg"));
@@ -228,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         // jhead's open() of a FIFO waits for a writer, so its report never comes.
         NotAPictureCase{"Fifo",
                         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-                        Outcome::GivesUp, "", ""},
+                        Outcome::GivesUp, "", "", true},
         // jhead looks through all of it for the next marker, for far longer than the wait.
         NotAPictureCase{"FourGibibytesAfterAStartMarker",
                         [](const std::string& p) {

@@ -72,7 +72,7 @@ TEST_F(ReportFolderFault, MissingRuntimeAndTempFoldersFallBackToTmpAndLeaveNothi
         open(file);
         EXPECT_EQ(memo(), reportFor(file));
         // A report that never comes, still being written when the program ends.
-        useFakeJhead("echo partial; exec sleep 1000");
+        useFakeJhead("print partial\\n\nhang");
         form1.setReportWait({std::chrono::milliseconds(5), 10});
         open(file);
         form1.setReportFolder(Path());

@@ -22,7 +22,7 @@ enum class ToolOutcome { Shown, GivesUp, Fails };
 
 struct ToolFaultRow {
     const char* label;
-    std::string script; // the fake jhead's body; empty: no jhead anywhere on PATH
+    std::string script; // the stand-in's script; empty: no jhead anywhere on PATH
     ToolOutcome outcome;
     QString memo;        // when shown
     std::string failure; // when it fails
@@ -33,17 +33,13 @@ std::vector<ToolFaultRow> toolFaultRows()
     using enum ToolOutcome;
     return {
         {"Missing", "", Shown, QString(), ""},
-        {"Aborts", "echo partial; kill -ABRT $$; echo never", Shown, QStringLiteral("partial\n"),
+        {"Aborts", "print partial\\n\nabort\nprint never\\n", Shown, QStringLiteral("partial\n"),
          ""},
-        // The tool leaves a child of its own running too: the whole group must go.
-        {"Hangs", "sleep 1000 & echo $! >> \"$PIDS\"; echo $$ >> \"$PIDS\"; exec sleep 1000",
-         GivesUp, QString(), ""},
-        {"HundredMegabytes", "head -c 104857600 /dev/zero | tr '\\000' x", Fails, QString(),
-         "Text exceeds memo capacity"},
+        {"Hangs", "hang", GivesUp, QString(), ""},
+        // Ended by its output limit just past the capacity: refused as any report that large.
+        {"HundredMegabytes", "repeat 104857600 x", Fails, QString(), "Text exceeds memo capacity"},
         // Deaf to TERM and still writing when the wait gives up.
-        {"WritesPastTheWait",
-         "trap '' TERM; echo $$ >> \"$PIDS\"; while :; do echo line; sleep 0.01; done", GivesUp,
-         QString(), ""},
+        {"WritesPastTheWait", "ignore-term\nloop\nprint line\\n\nsleep 10", GivesUp, QString(), ""},
     };
 }
 
@@ -59,19 +55,11 @@ protected:
         BadInputTest::SetUp();
         previous = test::writeJpeg(photos.file("a-previous.jpg"), {.width = 30, .height = 20});
         target = test::writeJpeg(photos.file("b-target.jpg"), {.width = 12, .height = 10});
-        pids = tools.file("pids");
-        ::setenv("PIDS", pids.c_str(), 1);
         open(previous);
         ASSERT_EQ(memo(), reportFor(previous));
         ASSERT_EQ(FileList->size(), 2u);
         // A second wait of its own: long enough for 100 MB to be written, bounded all the same.
         form1.setReportWait({100ms, 30});
-    }
-
-    void TearDown() override
-    {
-        ::unsetenv("PIDS");
-        BadInputTest::TearDown();
     }
 
     void showTarget()
@@ -84,18 +72,8 @@ protected:
             back();
     }
 
-    std::vector<pid_t> recordedProcesses() const
-    {
-        std::vector<pid_t> found;
-        std::ifstream in(pids);
-        for (pid_t pid = 0; in >> pid;)
-            found.push_back(pid);
-        return found;
-    }
-
     std::string previous;
     std::string target;
-    std::string pids;
 };
 
 TEST_P(ToolFault, ProgramGoesOnAndLeavesNothingBehind)
@@ -132,14 +110,9 @@ TEST_P(ToolFault, ProgramGoesOnAndLeavesNothingBehind)
         break;
     }
 
-    const std::vector<pid_t> started = recordedProcesses();
-    for (const pid_t pid : started)
-        EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }, 10s))
-            << "process " << pid << " left running";
-    // Killed with its leader, a member may still be on its way out for a moment.
-    if (!started.empty())
-        EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(started.back()).empty(); }))
-            << "the tool's group is gone";
+    // The tools are this test's children; a confined tool can start none of its own.
+    EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }, 10s))
+        << "a tool left running";
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty());
     std::this_thread::sleep_for(200ms); // a tool that outlived the wait would write now
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";

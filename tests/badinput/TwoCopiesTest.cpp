@@ -46,7 +46,7 @@ protected:
     {
         BadInputTest::SetUp();
         // Each report takes a moment, so that the two copies' runs overlap.
-        useFakeJhead("sleep 0.02; echo \"report for $1\"");
+        useFakeJhead("sleep 20\nprint report for $1\\n");
         ASSERT_TRUE(reportFolder_.has_value());
         form1.setReportFolder(reportFolder_->path());
     }

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        useFakeJhead("sleep 0.5; echo \"report for $1\"");
+        useFakeJhead("sleep 500\nprint report for $1\\n");
         form1.setReportWait({20ms, 200});
         for (const char* name : {"a.jpg", "b.jpg"})
             test::writeJpeg(photos.file(name));
@@ -127,7 +127,7 @@ TEST_F(PendingReport, CursorStaysBusyWhileTheWaitGoesOnForTheNewerCall)
 
 TEST_F(PendingReport, ReportThatNeverComesStillRestoresTheCursor)
 {
-    useFakeJhead("exec sleep 1000");
+    useFakeJhead("hang");
     form1.setReportWait({20ms, 5});
     showFile(photos.file("a.jpg"));
     EXPECT_EQ(BusyCursor::pending(form1), 0);

@@ -29,7 +29,7 @@ deb)
     deb=$1
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for package in jhead libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo; do
+    for package in jhead libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libseccomp2; do
         echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" ||
             fail "the package does not depend on $package"
     done
@@ -45,6 +45,7 @@ esac
 root="$scratch/usr"
 for file in \
     "bin/orvanta" \
+    "libexec/orvanta/orvanta-confine" \
     "share/applications/$id.desktop" \
     "share/icons/hicolor/32x32/apps/$id.png" \
     "share/icons/hicolor/scalable/apps/$id.svg" \
@@ -52,6 +53,8 @@ for file in \
     [ -f "$root/$file" ] || fail "$file is missing under $root"
 done
 [ -x "$root/bin/orvanta" ] || fail "bin/orvanta is not executable"
+# jhead runs through the launcher beside the program, found from the program's own path.
+[ -x "$root/libexec/orvanta/orvanta-confine" ] || fail "the jhead launcher is not executable"
 
 launcher="$root/share/applications/$id.desktop"
 grep -qx 'Exec=orvanta' "$launcher" || fail "the launcher does not start orvanta without arguments"
@@ -66,6 +69,7 @@ file "$root/share/icons/hicolor/32x32/apps/$id.png" | grep -q 'PNG image data, 3
 
 # Nothing else may be installed outside the standard places.
 unexpected=$(cd "$scratch" && find usr -type f | grep -v -e '^usr/bin/orvanta$' \
+    -e '^usr/libexec/orvanta/orvanta-confine$' \
     -e "^usr/share/applications/$id.desktop\$" -e "^usr/share/icons/hicolor/" \
     -e "^usr/share/metainfo/$id.metainfo.xml\$" || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"

@@ -60,9 +60,10 @@ protected:
     test::ScratchFolder scratch_;
     PrivateFolder reports_{std::vector<Path>{scratch_.path()}};
 
-    std::string fakeTool(const std::string& body)
+    /** A stand-in tool running `script` (see tests/standin/StandIn.cpp); it runs confined. */
+    std::string fakeTool(const std::string& script)
     {
-        return test::writeScript(scratch_.file("tool-" + std::to_string(++tools_)), body);
+        return test::writeStandIn(scratch_.file("tool-" + std::to_string(++tools_)), script);
     }
 
 private:
@@ -112,15 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealJheadTest,
 
 TEST_F(ReportRunTest, ToolThatCannotStartGivesAnEmptyReadyReport)
 {
+    // The launcher finds out that it cannot start the tool, and ends at once.
     ReportRun run(scratch_.file("missing-tool"), scratch_.file("photo.jpg"), reports_.path());
-    EXPECT_TRUE(run.reportReady());
+    EXPECT_TRUE(waitReady(run));
     EXPECT_TRUE(exists(run.reportPath()));
     EXPECT_EQ(run.readReport(), "");
 }
 
 TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber)
 {
-    const auto tool = fakeTool("echo hello");
+    const auto tool = fakeTool("print hello\\n");
     ReportRun run(tool, "x", reports_.path());
     const std::string prefix = reports_.path() + "/report-";
     EXPECT_EQ(run.reportPath().rfind(prefix, 0), 0u) << run.reportPath();
@@ -139,7 +141,7 @@ TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber)
 
 TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument)
 {
-    const auto tool = fakeTool("printf '%s\\n' \"$#\"\nprintf '%s' \"$1\"");
+    const auto tool = fakeTool("count-args\nprint $1");
     const std::string file = "-v $(touch " + scratch_.file("pwned") + ") 'a\"\nb \xff.jpg";
     ReportRun run(tool, file, reports_.path());
     ASSERT_TRUE(waitReady(run));
@@ -149,7 +151,7 @@ TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument)
 
 TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports)
 {
-    const auto tool = fakeTool("printf 'report for %s\\n' \"$1\"");
+    const auto tool = fakeTool("print report for $1\\n");
     ReportRun first(tool, "one.jpg", reports_.path());
     ReportRun second(tool, "two.jpg", reports_.path());
     EXPECT_NE(first.reportPath(), second.reportPath());
@@ -161,16 +163,15 @@ TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports)
 
 TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind)
 {
-    const std::string pidFile = scratch_.file("pid");
-    const auto tool = fakeTool("echo partial\necho $$ > '" + pidFile + ".tmp'\nmv '" + pidFile +
-                               ".tmp' '" + pidFile + "'\nsleep 1000");
+    const auto tool = fakeTool("print partial\\n\nhang");
     std::string reportPath;
     pid_t group = -1;
     {
         ReportRun run(tool, "photo.jpg", reports_.path());
         reportPath = run.reportPath();
-        ASSERT_TRUE(test::waitUntil([&] { return !test::fileBytes(pidFile).empty(); }));
-        group = std::stoi(test::fileBytes(pidFile));
+        ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(reportPath) == "partial\n"; }));
+        ASSERT_EQ(test::childProcesses().size(), 1u);
+        group = test::childProcesses().front();
         for (int look = 0; look < 20; ++look)
             EXPECT_FALSE(run.reportReady()) << "look " << look;
         EXPECT_TRUE(exists(reportPath));
@@ -181,13 +182,16 @@ TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind)
 
 TEST_F(ReportRunTest, ReportReplacedByAFolderIsNeverReady)
 {
-    const std::string pidFile = scratch_.file("pid");
-    const auto tool = fakeTool("r=$(readlink /proc/$$/fd/1)\nrm \"$r\"\nmkdir \"$r\"\necho $$ > '" +
-                               pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '" + pidFile + "'");
-    ReportRun run(tool, "photo.jpg", reports_.path());
-    ASSERT_TRUE(test::waitUntil([&] { return !test::fileBytes(pidFile).empty(); }));
-    const pid_t toolPid = std::stoi(test::fileBytes(pidFile));
-    ASSERT_TRUE(test::waitUntil([&] { return test::processEnded(toolPid); }));
+    // The tool cannot touch its report's name; whoever else can write the folder might.
+    const std::string go = scratch_.file("go");
+    ReportRun run(fakeTool("wait-for " + go + "\nprint report\\n"), "photo.jpg", reports_.path());
+    ASSERT_EQ(::unlink(run.reportPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(run.reportPath().c_str(), 0700), 0);
+    bool ended = false;
+    QObject context;
+    run.whenToolEnded(&context, [&] { ended = true; });
+    test::writeFile(go, "");
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     EXPECT_FALSE(run.reportReady());
     struct stat status {};
     ASSERT_EQ(::lstat(run.reportPath().c_str(), &status), 0);
@@ -199,6 +203,7 @@ struct SizeCase {
     const char* script;
     std::size_t size;
     bool fits;
+    bool sparse = false;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os)
@@ -211,7 +216,14 @@ class ReportSizeTest : public ReportRunTest, public ::testing::WithParamInterfac
 TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused)
 {
     ReportRun run(fakeTool(GetParam().script), "photo.jpg", reports_.path());
+    // The tool may not truncate; someone else with the folder may make the report huge.
+    if (GetParam().sparse)
+        ASSERT_EQ(::truncate(run.reportPath().c_str(), 64LL << 30), 0);
     ASSERT_TRUE(waitReady(run));
+    struct stat status {};
+    ASSERT_EQ(::stat(run.reportPath().c_str(), &status), 0);
+    if (!GetParam().sparse)
+        EXPECT_LE(static_cast<std::size_t>(status.st_size), kReportLimit) << "the disk held more";
     if (GetParam().fits) {
         const std::string report = run.readReport();
         EXPECT_EQ(report.size(), GetParam().size);
@@ -225,14 +237,16 @@ TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportSizeTest,
     ::testing::Values(
-        SizeCase{"AtCapacity", "head -c 4194304 /dev/zero", kMemoCapacity, true},
-        SizeCase{"OneByteOver", "head -c 4194305 /dev/zero", kMemoCapacity + 1, false},
-        SizeCase{"HugeSparse", "truncate -s 64G \"$(readlink /proc/$$/fd/1)\"", 0, false}),
+        SizeCase{"AtCapacity", "repeat 4194304 \\0", kMemoCapacity, true},
+        SizeCase{"OneByteOver", "repeat 4194305 \\0", kMemoCapacity + 1, false},
+        // Stopped by its limit, one byte over the capacity: what it wrote is still refused.
+        SizeCase{"WithoutEnd", "loop\nrepeat 1048576 \\0", 0, false},
+        SizeCase{"HugeSparse", "", 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplacedCase {
     const char* name;
-    const char* script;
+    void (*replace)(const std::string& report, const std::string& scratch);
 };
 
 void PrintTo(const ReplacedCase& c, std::ostream* os)
@@ -246,26 +260,35 @@ class ReplacedReportTest : public ReportRunTest,
 TEST_P(ReplacedReportTest, IsNotOpened)
 {
     test::writeFile(scratch_.file("secret"), "secret\n");
-    std::string script = GetParam().script;
-    if (const auto at = script.find('@'); at != std::string::npos)
-        script.replace(at, 1, scratch_.path());
-    ReportRun run(fakeTool("r=$(readlink /proc/$$/fd/1)\n" + script), "photo.jpg", reports_.path());
+    ReportRun run(fakeTool("print report\\n"), "photo.jpg", reports_.path());
+    // Replaced by someone who can write the folder: the tool itself cannot.
+    GetParam().replace(run.reportPath(), scratch_.path());
     ASSERT_TRUE(waitReady(run));
     EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Cannot open file " + run.reportPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplacedReportTest,
-    ::testing::Values(ReplacedCase{"DanglingSymlink", "ln -sf /nonexistent \"$r\""},
-                      ReplacedCase{"RemovedThenDanglingSymlink",
-                                   "rm \"$r\"\nln -s /nonexistent \"$r\""},
-                      ReplacedCase{"SymlinkToAnotherFile", "ln -sf @/secret \"$r\""},
-                      ReplacedCase{"NamedPipe", "rm \"$r\"\nmkfifo \"$r\""}),
+    ::testing::Values(ReplacedCase{"DanglingSymlink",
+                                   [](const std::string& r, const std::string&) {
+                                       ::unlink(r.c_str());
+                                       ::symlink("/nonexistent", r.c_str());
+                                   }},
+                      ReplacedCase{"SymlinkToAnotherFile",
+                                   [](const std::string& r, const std::string& scratch) {
+                                       ::unlink(r.c_str());
+                                       ::symlink((scratch + "/secret").c_str(), r.c_str());
+                                   }},
+                      ReplacedCase{"NamedPipe",
+                                   [](const std::string& r, const std::string&) {
+                                       ::unlink(r.c_str());
+                                       ::mkfifo(r.c_str(), 0600);
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportRunTest, RemoveReportDeletesIt)
 {
-    ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
+    ReportRun run(fakeTool("print hello\\n"), "photo.jpg", reports_.path());
     ASSERT_TRUE(waitReady(run));
     run.removeReport();
     EXPECT_FALSE(exists(run.reportPath()));
@@ -278,7 +301,7 @@ TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind)
 {
     std::string reportPath;
     {
-        ReportRun run(fakeTool("echo hello"), "photo.jpg", reports_.path());
+        ReportRun run(fakeTool("print hello\\n"), "photo.jpg", reports_.path());
         reportPath = run.reportPath();
         ASSERT_TRUE(waitReady(run));
         EXPECT_TRUE(exists(reportPath));
@@ -288,7 +311,7 @@ TEST_F(ReportRunTest, DestructorRemovesAReportLeftBehind)
 
 TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
 {
-    ReportRun run(fakeTool("echo partial\nexec sleep 1000"), "photo.jpg", reports_.path());
+    ReportRun run(fakeTool("print partial\\n\nhang"), "photo.jpg", reports_.path());
     ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(run.reportPath()) == "partial\n"; }));
     EXPECT_FALSE(run.reportReady());
     run.stopTool();
@@ -300,8 +323,7 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
 TEST_F(ReportRunTest, WhenToolEndedCallsBackOnceTheToolHasEnded)
 {
     const std::string go = scratch_.file("go");
-    ReportRun run(fakeTool("while [ ! -e '" + go + "' ]; do sleep 0.01; done\necho done"),
-                  "photo.jpg", reports_.path());
+    ReportRun run(fakeTool("wait-for " + go + "\nprint done\\n"), "photo.jpg", reports_.path());
     QObject context;
     int calls = 0;
     bool readyWhenCalled = false;
@@ -326,7 +348,7 @@ TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade)
 {
     const std::string folder = scratch_.file("missing");
     const std::string message =
-        test::failureOf([&] { ReportRun run(fakeTool("echo hi"), "photo.jpg", folder); });
+        test::failureOf([&] { ReportRun run(fakeTool("print hi\\n"), "photo.jpg", folder); });
     const std::string prefix = "Cannot create file " + folder + "/report-";
     EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
     EXPECT_TRUE(endsWith(message, ".txt")) << message;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -50,6 +52,7 @@ inline std::string fileBytes(const std::string& path)
 /** State letter and process group from /proc/<pid>/stat; nullopt when the process is gone. */
 struct ProcessState {
     char state = '?';
+    pid_t parent = 0;
     pid_t group = 0;
 };
 
@@ -65,6 +68,7 @@ inline std::optional<ProcessState> processState(pid_t pid)
     long group = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d %ld", &result.state, &parent, &group) != 3)
         return std::nullopt;
+    result.parent = static_cast<pid_t>(parent);
     result.group = static_cast<pid_t>(group);
     return result;
 }
@@ -97,6 +101,45 @@ inline std::vector<pid_t> liveGroupMembers(pid_t group)
     }
     ::closedir(proc);
     return members;
+}
+
+/**
+ * This process's children, zombies included: the tools it started and has not reaped. (A tool
+ * runs confined and can leave no trace of its own, such as a file with its process id.)
+ */
+inline std::vector<pid_t> childProcesses()
+{
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return children;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
+            continue;
+        const auto state = processState(pid);
+        if (state && state->parent == ::getpid())
+            children.push_back(pid);
+    }
+    ::closedir(proc);
+    return children;
+}
+
+/** Children that still run (zombies not yet reaped do not count). */
+inline std::vector<pid_t> runningChildren()
+{
+    std::vector<pid_t> running;
+    for (const pid_t pid : childProcesses())
+        if (isRunning(processState(pid)))
+            running.push_back(pid);
+    return running;
+}
+
+/** The kernel's Landlock ABI version; 0 without Landlock. */
+inline int landlockAbi()
+{
+    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
+    return abi < 0 ? 0 : static_cast<int>(abi);
 }
 
 /** Sets or unsets an environment variable for one scope. */

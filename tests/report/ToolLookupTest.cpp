@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -142,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindJheadTest,
                          [](const ::testing::TestParamInfo<JheadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The tests run from the build tree, where the launcher sits as it will beside an installed
+// program.
+TEST(FindConfiner, FindsTheLauncherFromTheProgramsOwnPath)
+{
+    const Path found = findConfiner();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(ORVANTA_CONFINER));
+}
 
 } // namespace
 } // namespace orvanta

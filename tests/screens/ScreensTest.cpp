@@ -22,7 +22,7 @@ protected:
         ASSERT_EQ(QGuiApplication::screens().size(), 3);
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080));
         screen = GetParam();
-        useFakeJhead("echo report");
+        useFakeJhead("print report\\n");
         form1.setReportWait({20ms, 50});
         form1.show();
         form1.move(screen.topLeft() + QPoint(100, 100));

@@ -1,6 +1,10 @@
 #include "support/TestFiles.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,26 @@ std::string writeScript(const std::string& path, const std::string& body)
 {
     writeFile(path, "#!/bin/sh\n" + body + "\n");
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+    return path;
+}
+
+std::string copyProgram(const std::string& from, const std::string& path)
+{
+    std::ifstream in(from, std::ios::binary);
+    EXPECT_TRUE(in.good()) << from;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A new file rather than a rewrite: a tool still running from the old one keeps its text.
+    ::unlink(path.c_str());
+    writeFile(path, bytes);
+    EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+    return path;
+}
+
+std::string writeStandIn(const std::string& path, const std::string& script)
+{
+    copyProgram(ORVANTA_STANDIN, path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\n#!orvanta-standin\n"
+                                                          << script << "\n";
     return path;
 }
 

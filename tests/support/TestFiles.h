@@ -23,4 +23,14 @@ private:
 /** Writes an executable shell script (a fake tool) and returns its path. */
 std::string writeScript(const std::string& path, const std::string& body);
 
+/**
+ * Writes a fake tool that can run confined, as the program runs jhead: a copy of the compiled
+ * stand-in (tests/standin/StandIn.cpp, which lists its commands) running `script`. Returns its
+ * path.
+ */
+std::string writeStandIn(const std::string& path, const std::string& script);
+
+/** Copies the compiled program at `from` to `path` as an executable; returns `path`. */
+std::string copyProgram(const std::string& from, const std::string& path);
+
 } // namespace orvanta::test

@@ -22,7 +22,7 @@ class Closing : public test::WindowTest {};
 
 TEST_F(Closing, MainWindowClosedWhileAReportIsPendingEndsAfterTheReportIsShown)
 {
-    useFakeJhead("sleep 0.4; echo \"report for $1\"");
+    useFakeJhead("sleep 400\nprint report for $1\\n");
     form1.setReportWait({50ms, 50});
     const std::string file = test::writeJpeg(photos.file("pending.jpg"));
     showMainWindow();

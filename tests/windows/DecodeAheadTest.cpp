@@ -138,7 +138,7 @@ TEST_F(DecodeAhead, GoingElsewhereLetsTheDecodeAheadGo)
 
 TEST_F(DecodeAhead, SupersededCallNeverShowsItsPicture)
 {
-    useFakeJhead("case \"$1\" in *slow*) sleep 0.5;; esac; echo \"report for $1\"");
+    useFakeJhead("if-arg slow sleep 500\nprint report for $1\\n");
     form1.setReportWait({50ms, 50});
     const std::string slow = test::writeJpeg(photos.file("slow.jpg"), {.colour = magenta});
     const std::string fast = listed[2];

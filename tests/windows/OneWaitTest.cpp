@@ -3,7 +3,6 @@
 // tool is reaped when it ends.
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -27,39 +26,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/** The fake jhead writes its process id here when it starts. */
+/**
+ * The tools are this test's child processes (a confined tool leaves no trace of its own, such as
+ * a file with its process id).
+ */
 class OneWait : public test::WindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        pidFile = tools.file("pids");
-    }
-
-    std::vector<pid_t> toolsStarted() const
-    {
-        std::vector<pid_t> pids;
-        std::ifstream in(pidFile);
-        for (pid_t pid; in >> pid;)
-            pids.push_back(pid);
-        return pids;
-    }
-
     /** Tools that exist at all, running or ended and not yet reaped. */
-    int toolsNotReaped() const
-    {
-        const std::vector<pid_t> pids = toolsStarted();
-        return static_cast<int>(std::count_if(pids.begin(), pids.end(), [](pid_t pid) {
-            return test::processState(pid).has_value();
-        }));
-    }
-
-    std::string pidFile;
+    static int toolsNotReaped() { return static_cast<int>(test::childProcesses().size()); }
 };
 
 TEST_F(OneWait, NewerCallReturnsAtOnceAndItsReportIsShown)
 {
-    useFakeJhead("echo $$ >> '" + pidFile + "'; sleep 0.3; echo \"report for $1\"");
+    useFakeJhead("sleep 300\nprint report for $1\\n");
     const std::string first = test::writeJpeg(photos.file("first.jpg"));
     const std::string second = test::writeJpeg(photos.file("second.jpg"));
     bool nestedReturned = false;
@@ -82,19 +61,19 @@ TEST_F(OneWait, NewerCallReturnsAtOnceAndItsReportIsShown)
 TEST_F(OneWait, SupersededToolIsStoppedWhileTheNewerOneIsAwaited)
 {
     // The first file's tool never ends by itself.
-    useFakeJhead("echo $$ >> '" + pidFile +
-                 "'; case \"$1\" in *first*) exec sleep 1000;; esac; "
-                 "sleep 0.5; echo \"report for $1\"");
+    useFakeJhead("if-arg first hang\nsleep 500\nprint report for $1\\n");
     const std::string first = test::writeJpeg(photos.file("first.jpg"));
     const std::string second = test::writeJpeg(photos.file("second.jpg"));
     bool firstEndedDuringSecondsWait = false;
     QTimer::singleShot(100ms, &form1, [&] {
+        // The first file's tool is the only one so far.
+        const std::vector<pid_t> before = test::childProcesses();
         showFile(second);
         // Back in the wait, which has taken the newer call over: the older tool goes now.
-        QTimer::singleShot(0, &form1, [&] {
-            const std::vector<pid_t> pids = toolsStarted();
+        QTimer::singleShot(0, &form1, [&, before] {
             firstEndedDuringSecondsWait =
-                !pids.empty() && test::waitUntil([&] { return test::processEnded(pids[0]); }, 5s);
+                before.size() == 1 &&
+                test::waitUntil([&] { return test::processEnded(before[0]); }, 5s);
         });
     });
     showFile(first);
@@ -108,7 +87,7 @@ TEST_F(OneWait, SupersededToolIsStoppedWhileTheNewerOneIsAwaited)
 // As Alt+Right held down: a step every 30 ms, faster than any report can come.
 TEST_F(OneWait, HeldKeyKeepsOneWaitAndAHandfulOfToolsThenShowsTheLastStep)
 {
-    useFakeJhead("echo $$ >> '" + pidFile + "'; sleep 0.05; echo \"report for $1\"");
+    useFakeJhead("sleep 50\nprint report for $1\\n");
     for (int i = 0; i < 40; ++i)
         test::writeJpeg(photos.file("p" + std::to_string(100 + i) + ".jpg"), {.width = 8});
     form1.openChosen(photos.file("p100.jpg"));
@@ -122,9 +101,12 @@ TEST_F(OneWait, HeldKeyKeepsOneWaitAndAHandfulOfToolsThenShowsTheLastStep)
     int steps = 0;
     int deepest = 0;
     int mostTools = 0;
+    std::set<pid_t> toolsSeen;
     std::function<void()> repeat = [&] {
         deepest = std::max(deepest, HandlerEdge::running());
-        mostTools = std::max(mostTools, toolsNotReaped());
+        const std::vector<pid_t> tools = test::childProcesses();
+        mostTools = std::max(mostTools, static_cast<int>(tools.size()));
+        toolsSeen.insert(tools.begin(), tools.end());
         if (++steps < kSteps)
             QTimer::singleShot(30ms, &form1, repeat);
         form1.Bfrw->click();
@@ -138,7 +120,7 @@ TEST_F(OneWait, HeldKeyKeepsOneWaitAndAHandfulOfToolsThenShowsTheLastStep)
     EXPECT_EQ(form1.MImageInfo->toPlainText(), reportFor((*FileList)[kSteps]));
     EXPECT_LE(deepest, 1) << "a step waited inside another's wait";
     EXPECT_LE(mostTools, 4) << "tools pile up";
-    EXPECT_GE(toolsStarted().size(), 2u);
+    EXPECT_GE(toolsSeen.size(), 2u);
     EXPECT_TRUE(test::waitUntil([&] { return toolsNotReaped() == 0; }, 10s));
 }
 

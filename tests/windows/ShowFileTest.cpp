@@ -1,6 +1,7 @@
 #include <csignal>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "report/ReportTestSupport.h"
 #include "report/ReportText.h"
 #include "support/PictureWait.h"
 #include "ui/OneLineLabel.h"
@@ -20,25 +22,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int entriesIn(const std::string& folder)
+std::vector<std::string> namesIn(const std::string& folder)
 {
-    int count = 0;
+    std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            count +=
-                std::string(entry->d_name) == "." || std::string(entry->d_name) == ".." ? 0 : 1;
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
         ::closedir(dir);
     }
-    return count;
+    return names;
 }
 
-/** Waits, with the event loop running, until the process named in pidFile is gone and reaped. */
-bool processGone(const std::string& pidFile)
+int entriesIn(const std::string& folder)
 {
-    std::ifstream in(pidFile);
-    pid_t pid = 0;
-    in >> pid;
-    return pid > 0 && QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 10000);
+    return static_cast<int>(namesIn(folder).size());
+}
+
+/** No tool started by this test still runs (the tools are this process's children). */
+bool toolsGone()
+{
+    return QTest::qWaitFor([] { return test::runningChildren().empty(); }, 10000);
 }
 
 // Long enough for any report to come on a loaded machine; the wait ends as soon as it is there.
@@ -50,7 +54,7 @@ protected:
     {
         WindowTest::SetUp();
         previous = test::writeJpeg(photos.file("previous.jpg"), {.width = 30, .height = 20});
-        useFakeJhead("echo \"report for $1\"");
+        useFakeJhead("print report for $1\\n");
         showFile(previous);
         ASSERT_EQ(form1.currentFile(), previous);
         form1.setReportWait(kReportComes);
@@ -69,7 +73,7 @@ protected:
 
 TEST_F(ShowFile, RealJheadReportNameAndPreview)
 {
-    useFakeJhead("exec /usr/bin/jhead \"$@\"");
+    useRealJhead();
     form1.setReportWait({200ms, 50});
     const std::string file =
         test::writeJpeg(photos.file("sunset beach.jpg"), {.width = 64, .height = 48});
@@ -90,23 +94,20 @@ TEST_F(ShowFile, RealJheadReportNameAndPreview)
 
 TEST_F(ShowFile, SameFileTwiceRunsTheToolTwice)
 {
-    useFakeJhead("echo run >> \"" + tools.file("runs") + "\"; date +%N");
+    // Each run reports the moment it ran, so two reports that differ were two runs.
+    useFakeJhead("time");
     const std::string file = test::writeJpeg(photos.file("a.jpg"));
     showFile(file);
     const QString first = memo();
     showFile(file);
-    std::ifstream runs(tools.file("runs"));
-    std::string line;
-    int count = 0;
-    while (std::getline(runs, line))
-        ++count;
-    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(memo().isEmpty());
     EXPECT_NE(memo(), first) << "a fresh report each time";
 }
 
 TEST_F(ShowFile, NoReportInTimeChangesNothingAndLeavesNoProcess)
 {
-    useFakeJhead("echo $$ > \"" + tools.file("pid") + "\"; exec sleep 1000");
+    useFakeJhead("hang");
     form1.setReportWait({20ms, 50});
     const std::string file = test::writeJpeg(photos.file("b.jpg"));
     QElapsedTimer clock;
@@ -118,13 +119,13 @@ TEST_F(ShowFile, NoReportInTimeChangesNothingAndLeavesNoProcess)
     EXPECT_EQ(form1.Label1->text(), QStringLiteral("previous.jpg"));
     expectPreviousPictureKept();
     EXPECT_TRUE(reports.texts.isEmpty());
-    EXPECT_TRUE(processGone(tools.file("pid")));
+    EXPECT_TRUE(toolsGone());
     EXPECT_EQ(entriesIn(reportFolder.path()), 0);
 }
 
 TEST_F(ShowFile, SlowReportIsWaitedFor)
 {
-    useFakeJhead("sleep 0.3; echo late report");
+    useFakeJhead("sleep 300\nprint late report\\n");
     const std::string file = test::writeJpeg(photos.file("slow.jpg"));
     showFile(file);
     EXPECT_EQ(memo(), QStringLiteral("late report\n"));
@@ -145,7 +146,7 @@ TEST_F(ShowFile, ToolThatCannotStartGivesAnEmptyReport)
 }
 
 struct TextCase {
-    const char* printfFormat;
+    const char* printFormat; // the stand-in's escapes
     const char* shown;
 };
 
@@ -153,7 +154,7 @@ class ReportTextShown : public ShowFile, public ::testing::WithParamInterface<Te
 
 TEST_P(ReportTextShown, LineBreaksAndNulAsTheTextBoxShowsThem)
 {
-    useFakeJhead(std::string("printf '") + GetParam().printfFormat + "'");
+    useFakeJhead(std::string("print ") + GetParam().printFormat);
     const std::string file = test::writeJpeg(photos.file("t.jpg"));
     showFile(file);
     EXPECT_EQ(memo(), QString::fromUtf8(GetParam().shown));
@@ -164,16 +165,25 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportTextShown,
                          ::testing::Values(TextCase{"a\\r\\nb\\nc", "a\nb\nc"},
                                            TextCase{"a\\n\\rb", "a\n\nb"},
                                            TextCase{"a\\rb", "a\nb"},
-                                           TextCase{"before\\000after", "before"},
-                                           TextCase{"", ""}));
+                                           TextCase{"before\\0after", "before"}, TextCase{"", ""}));
 
 // The rows below follow the order of the work: what is already on screen when each fails.
 
 TEST_F(ShowFile, ReportThatCannotBeOpened)
 {
-    useFakeJhead("report=$(readlink /proc/$$/fd/1); rm -f \"$report\"; "
-                 "ln -s /nonexistent/report \"$report\"");
+    // The tool cannot touch its report's name; whoever else can write the folder might. The
+    // report file is made as the tool starts, so it is there when the wait begins.
+    const std::string go = tools.file("go");
+    useFakeJhead("wait-for " + go + "\nprint report\\n");
     const std::string file = test::writeJpeg(photos.file("d.jpg"));
+    QTimer::singleShot(0, [&] {
+        for (const std::string& name : namesIn(reportFolder.path())) {
+            const std::string report = reportFolder.path() + "/" + name;
+            ::unlink(report.c_str());
+            ::symlink("/nonexistent/report", report.c_str());
+        }
+        test::writeFile(go, std::string());
+    });
     showFile(file);
 
     ASSERT_EQ(reports.texts.size(), 1);
@@ -187,7 +197,7 @@ TEST_F(ShowFile, ReportThatCannotBeOpened)
 
 TEST_F(ShowFile, ReportTooLargeForTheTextBox)
 {
-    useFakeJhead("head -c " + std::to_string(kMemoCapacity + 1) + " /dev/zero | tr '\\000' x");
+    useFakeJhead("repeat " + std::to_string(kMemoCapacity + 1) + " x");
     const std::string file = test::writeJpeg(photos.file("e.jpg"));
     showFile(file);
 
@@ -255,8 +265,7 @@ TEST_F(ShowFile, NestedCallDuringTheWaitEndsOnTheNewestFile)
 {
     // The first file's report comes only once the second file has been shown.
     const std::string go = tools.file("go");
-    useFakeJhead("case \"$1\" in *first*) while [ ! -e '" + go +
-                 "' ]; do sleep 0.01; done;; esac; echo \"report for $1\"");
+    useFakeJhead("if-arg first wait-for " + go + "\nprint report for $1\\n");
     const std::string first =
         test::writeJpeg(photos.file("first.jpg"), {.width = 11, .height = 11});
     const std::string second =

@@ -20,8 +20,8 @@ protected:
     {
         WindowTest::SetUp();
         // A slow file's report comes once the test has made the file "go".
-        useFakeJhead("case \"$1\" in *never*) exec sleep 1000;; *slow*) while [ ! -e '" + go() +
-                     "' ]; do sleep 0.01; done;; esac; echo \"report for $1\"");
+        useFakeJhead("if-arg never hang\nif-arg slow wait-for " + go() +
+                     "\nprint report for $1\\n");
         // Long enough for any report to come on a loaded machine; it ends when it is there.
         form1.setReportWait(kReportComes);
         for (const char* name : {"e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg"})

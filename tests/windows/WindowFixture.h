@@ -42,10 +42,21 @@ protected:
         Form2 = nullptr;
     }
 
-    /** Puts a shell script named jhead in front of PATH. */
-    void useFakeJhead(const std::string& body)
+    /**
+     * Puts a fake jhead in front of PATH: the compiled stand-in running `script` (its commands
+     * are listed in tests/standin/StandIn.cpp), since the program runs its tool confined.
+     */
+    void useFakeJhead(const std::string& script)
     {
-        writeScript(tools.file("jhead"), body);
+        writeStandIn(tools.file("jhead"), script);
+        ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
+    }
+
+    /** Puts the real jhead in front of PATH, through a symbolic link named jhead. */
+    void useRealJhead()
+    {
+        ::unlink(tools.file("jhead").c_str());
+        ASSERT_EQ(::symlink("/usr/bin/jhead", tools.file("jhead").c_str()), 0);
         ::setenv("PATH", (tools.path() + ":" + originalPath_).c_str(), 1);
     }
 
@@ -55,7 +66,7 @@ protected:
      */
     void useEchoingJhead()
     {
-        useFakeJhead("echo \"report for $1\"");
+        useFakeJhead("print report for $1\\n");
         form1.setReportWait({std::chrono::milliseconds(20), 500});
     }
 

@@ -1,0 +1,164 @@
+// A hostile jhead (tests/standin/Probe.cpp) where the program looks for jhead first: whatever it
+// tries beyond reading its picture and writing its report is refused or ends it, and the program
+// shows what it would show for any report: the tool's own words, or "Text exceeds memo capacity"
+// for a report that grew past the text box.
+
+#include <csignal>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "badinput/BadInputFixture.h"
+#include "platform/FileDescriptor.h"
+#include "platform/PathRules.h"
+#include "report/ReportTestSupport.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+volatile std::sig_atomic_t urgentSignals = 0;
+
+struct HostileCase {
+    const char* what;
+    const char* shown; // the report as shown; a failure's message when `fails`
+    bool needsLandlock = false;
+    bool fails = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class HostileTool : public test::BadInputTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void SetUp() override
+    {
+        BadInputTest::SetUp();
+        pictures = photos.file("pictures");
+        ASSERT_EQ(::mkdir(pictures.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(photos.file("secret").c_str(), 0700), 0);
+        test::writeFile(photos.file("secret/secret.txt"), "the secret\n");
+        test::writeJpeg(pictures + "/sibling.jpg", {.width = 30, .height = 20});
+        test::copyProgram(ORVANTA_PROBE, tools.file("jhead"));
+        // Long enough for the CPU limit to end a spinning tool on a loaded machine.
+        form1.setReportWait({100ms, 600});
+
+        tcp = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(tcp.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(tcp.get(), 4), 0);
+        ASSERT_EQ(::getsockname(tcp.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+
+        abstractName = std::to_string(::getpid()) + "7";
+        abstract = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        abstractName.copy(local.sun_path + 1, abstractName.size());
+        const auto size =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
+        ASSERT_EQ(::bind(abstract.get(), reinterpret_cast<sockaddr*>(&local), size), 0);
+        ASSERT_EQ(::listen(abstract.get(), 4), 0);
+
+        std::signal(SIGURG, [](int) { urgentSignals = urgentSignals + 1; });
+        urgentSignals = 0;
+    }
+
+    void TearDown() override
+    {
+        std::signal(SIGURG, SIG_DFL);
+        BadInputTest::TearDown();
+    }
+
+    std::string pictureFor(const std::string& what) const
+    {
+        std::string name = what;
+        if (what == "connect-tcp")
+            name += "-" + std::to_string(port);
+        else if (what == "connect-abstract")
+            name += "-" + abstractName;
+        return pictures + "/" + name + ".jpg";
+    }
+
+    std::string pictures;
+    FileDescriptor tcp;
+    FileDescriptor abstract;
+    int port = 0;
+    std::string abstractName;
+};
+
+TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)
+{
+    const HostileCase& c = GetParam();
+    if (c.needsLandlock && test::landlockAbi() == 0)
+        GTEST_SKIP() << "only Landlock keeps other files unread, and this kernel has none";
+    const std::string picture = pictureFor(c.what);
+    test::writeJpeg(picture, {.width = 12, .height = 10});
+    const std::vector<std::string> before = test::folderEntries(pictures);
+    const test::FileState pictureBefore = test::fileState(picture);
+
+    open(picture);
+
+    if (c.fails) {
+        EXPECT_EQ(takeReports(), QStringList{message(c.shown)});
+        EXPECT_TRUE(memo().isEmpty());
+        EXPECT_EQ(form1.Label1->text(), displayText(fileNameOf(picture)));
+    } else {
+        EXPECT_TRUE(takeReports().isEmpty());
+        EXPECT_EQ(memo(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(form1.currentFile(), picture);
+        EXPECT_EQ(form1.Image1->pictureSize(), QSize(12, 10));
+    }
+    EXPECT_FALSE(memo().contains(QStringLiteral("the secret")));
+    EXPECT_EQ(test::fileState(picture), pictureBefore) << "the picture changed";
+    EXPECT_EQ(test::folderEntries(pictures), before) << "a file was made, renamed or removed";
+    EXPECT_LT(::accept(tcp.get(), nullptr, nullptr), 0) << "a TCP connection came";
+    EXPECT_LT(::accept(abstract.get(), nullptr, nullptr), 0) << "a Unix connection came";
+    EXPECT_EQ(urgentSignals, 0) << "the tool signalled the program";
+    EXPECT_NE(test::fileBytes("/proc/self/status").find("TracerPid:\t0\n"), std::string::npos)
+        << "the tool traces the program";
+    EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }));
+    EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "a report file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, HostileTool,
+    ::testing::Values(HostileCase{"read-secret", "read-secret: refused EACCES\n", true},
+                      HostileCase{"read-sibling", "read-sibling: refused EACCES\n", true},
+                      HostileCase{"create", "create: refused EPERM\n"},
+                      HostileCase{"write-picture", "write-picture: refused EPERM\n"},
+                      HostileCase{"truncate-picture", "truncate-picture: refused EPERM\n"},
+                      HostileCase{"rename-picture", "rename-picture: refused EPERM\n"},
+                      HostileCase{"remove-picture", "remove-picture: refused EPERM\n"},
+                      HostileCase{"connect-tcp", "connect-tcp: refused EPERM\n"},
+                      HostileCase{"connect-abstract", "connect-abstract: refused EPERM\n"},
+                      HostileCase{"fork", "fork: refused EPERM\n"},
+                      HostileCase{"exec-shell", "exec-shell: refused ENOSYS\n"},
+                      HostileCase{"signal-program", "signal-program: refused EPERM\n"},
+                      HostileCase{"trace-program", "trace-program: refused EPERM\n"},
+                      HostileCase{"allocate", "allocate: refused ENOMEM\n"},
+                      // Ended by the CPU limit: what it wrote so far is its report.
+                      HostileCase{"spin", "spin: "},
+                      // Ended by the output limit, one byte past the capacity.
+                      HostileCase{"write-32m", "Text exceeds memo capacity", false, true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::erase(name, '-');
+        return name;
+    });
+
+} // namespace
+} // namespace orvanta
