@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -42,11 +44,31 @@ inline bool waitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-/** A file's bytes; empty when it cannot be read. */
+/**
+ * A file's bytes; empty when it cannot be read. Read with plain system calls: a /proc file of a
+ * process that ends meanwhile fails with ESRCH, which the standard streams turn into an exception.
+ */
 inline std::string fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    std::string bytes;
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            bytes.clear();
+            break;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return bytes;
 }
 
 /** State letter and process group from /proc/<pid>/stat; nullopt when the process is gone. */
