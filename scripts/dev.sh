@@ -10,7 +10,7 @@ build="$top/build"
 packages="cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev jhead \
 fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
 libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev \
-dbus at-spi2-core python3 python3-pyatspi qt6-wayland sway wtype grim xwayland openbox"
+dbus at-spi2-core python3 python3-pyatspi qt6-wayland sway wtype grim xwayland openbox x11-xserver-utils"
 
 missing=""
 for package in $packages; do

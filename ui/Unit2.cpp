@@ -1,9 +1,12 @@
 #include "ui/Unit2.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
@@ -40,10 +43,14 @@ TForm2::TForm2(QWidget* parent)
 
 QMargins TForm2::knownFrame() const
 {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    // Asked of the window system's window itself: the widget's own frame rectangle can lag
+    // behind its client rectangle while the window changes screens.
+    const QWindow* window = windowHandle();
+    if (!window)
+        return {};
+    const QMargins frame = window->frameMargins();
+    return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
+            std::max(frame.bottom(), 0)};
 }
 
 void TForm2::setOuterBounds(const QRect& outer)

@@ -17,6 +17,9 @@ import time
 import pyatspi
 from gi.repository import Atspi, GLib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
+import edges  # noqa: E402
+
 PROGRAM, SCRATCH, FIRST, SECOND = sys.argv[1:5]
 APP_ID = "io.github.orvanta.Orvanta"
 PRIMARY = "HEADLESS-1"
@@ -107,42 +110,18 @@ def set_outputs(scale, screens):
 
 
 def screenshot(output):
-    """The output in device pixels: (width, height, RGB bytes)."""
-    ppm = run("grim", "-t", "ppm", "-o", output, "-")
-    header = []
-    position = 0
-    while len(header) < 4:  # P6, width, height, maximum
-        while ppm[position:position + 1].isspace():
-            position += 1
-        start = position
-        while not ppm[position:position + 1].isspace():
-            position += 1
-        header.append(ppm[start:position])
-    width, height = int(header[1]), int(header[2])
-    return width, height, ppm[position + 1:]
+    path = os.path.join(SCRATCH, "output.ppm")
+    with open(path, "wb") as file:
+        file.write(run("grim", "-t", "ppm", "-o", output, "-"))
+    return edges.read_ppm(path)
 
 
 def device_detail(shot, rect, output):
-    """Of the sharp edges inside the window's area on screen, the share that falls between the
-    two device pixels of a pair (2k, 2k+1). A window drawn at scale 1 and doubled by the
-    compositor has none there: both pixels of a pair come from one of its pixels. Drawn at
-    scale 2, the stripes shrunk by dropping pixels have their edges on any device pixel, about
-    half of them inside pairs. Returns (inside pairs, all edges)."""
-    width, height, rgb = shot
+    """What edges.py counts in a window's area, found from sway's rectangle in points."""
     scale = output["scale"]
-    left = int((rect["x"] - output["rect"]["x"]) * scale) & ~1
-    top = int((rect["y"] - output["rect"]["y"]) * scale)
-    right = min(width, int(left + rect["width"] * scale))
-    bottom = min(height, int(top + rect["height"] * scale))
-    inside = edges = 0
-    # The pictures are grey: the green channel is enough, and every eighth row.
-    for y in range(max(top, 0), bottom, 8):
-        green = rgb[y * width * 3 + 1:(y + 1) * width * 3:3]
-        for x in range(max(left, 0), right - 1):
-            if abs(green[x] - green[x + 1]) > 128:
-                edges += 1
-                inside += x % 2 == 0
-    return inside, edges
+    return edges.edges_inside_pairs(shot, int((rect["x"] - output["rect"]["x"]) * scale),
+                                    int((rect["y"] - output["rect"]["y"]) * scale),
+                                    int(rect["width"] * scale), int(rect["height"] * scale))
 
 
 # ---- the accessibility bus ----
@@ -315,10 +294,11 @@ def check_case(pid, main, decoration, scale, screens, picture):
         shot = screenshot(wanted)
         in_picture = device_detail(shot, node["rect"], output)
         in_main = device_detail(shot, main_now["rect"], output)
-        for (inside, edges), what in ((in_picture, "picture window"), (in_main, "main window")):
-            if edges < 100 or inside * 5 < edges:
+        for counts, what in ((in_picture, "picture window"), (in_main, "main window")):
+            if not edges.full_resolution(counts):
                 fail(f"{decoration} on {wanted} at scale 2: the {what} is drawn at half "
-                     f"resolution ({inside} of {edges} sharp edges inside device-pixel pairs)")
+                     f"resolution ({counts[0]} of {counts[1]} sharp edges inside device-pixel "
+                     f"pairs)")
         detail = (f"full resolution ({in_picture[0]}/{in_picture[1]} and {in_main[0]}/"
                   f"{in_main[1]} edges inside pairs)")
         focus(node)
