@@ -93,13 +93,15 @@ def focus(node):
 
 
 def set_outputs(scale, screens):
-    """HEADLESS-1 is 1920 x 1080 pixels; the second output, right of it, 1280 x 720 points."""
+    """HEADLESS-1 is 1920 x 1080 pixels; the second output, right of it, 1280 x 720 points.
+    sway 1.7 cannot take a headless output away again, so the second comes only once the cases
+    with one output are done."""
     sway("output", PRIMARY, "enable resolution 1920x1080 position 0 0 scale", str(scale))
     if screens == 1:
-        if SECONDARY in outputs():
-            sway("output", SECONDARY, "disable")
+        if list(outputs()) != [PRIMARY]:
+            fail(f"one output wanted, sway has {list(outputs())}")
         return
-    if SECONDARY not in {o["name"] for o in json.loads(run("swaymsg", "-t", "get_outputs"))}:
+    if SECONDARY not in outputs():
         sway("create_output")
     sway("output", SECONDARY,
          f"enable resolution {1280 * scale}x{720 * scale} position {1920 // scale} 0 scale {scale}")
@@ -183,8 +185,6 @@ def check_shown(frame, path):
 
 
 def start(decoration):
-    if decoration == "client-side":
-        sway(f'for_window [app_id="{APP_ID}"]', "border csd")
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        XDG_RUNTIME_DIR=os.path.join(SCRATCH, "runtime"), HOME=SCRATCH)
     for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "DISPLAY",
@@ -192,10 +192,17 @@ def start(decoration):
         environment.pop(name, None)
     log = open(os.path.join(SCRATCH, f"orvanta-{decoration}.log"), "wb")
     process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=log)
+    if decoration == "client-side":
+        # sway 1.7 answers Qt's request for a frame drawn by the compositor with "draw your
+        # own" where a window's border is "csd"; Qt then draws its own title bar. The rule is
+        # this process's alone; the main window, which may have come before it, is changed too.
+        sway(f"for_window [pid={process.pid}]", "border csd")
     main = poll("the main window in sway", 20,
                 lambda: program_windows(process.pid).get("Orvanta"))[0]
     if main.get("shell") != "xdg_shell":
         fail(f"the main window is a {main.get('shell')} window, not a native Wayland one")
+    if decoration == "client-side":
+        sway(f"[con_id={main['id']}]", "border csd")
     return process, main
 
 
@@ -269,6 +276,12 @@ def check_case(pid, main, decoration, scale, screens, picture):
     caption = "Picture --> " + SECOND
     seen = f11_three_times(pid, main_now, caption)
 
+    for node, _ in seen:
+        titled = node["deco_rect"]["height"] > 0
+        if (node["border"] == "csd") != (decoration == "client-side") or \
+                titled != (decoration == "server-side"):
+            fail(f"{decoration}: sway has the picture window's border {node['border']}, "
+                 f"{'with' if titled else 'without'} its own title bar")
     sizes = [(n["geometry"]["width"], n["geometry"]["height"]) for n, _ in seen]
     places = [outer_of(n, decoration) for n, _ in seen]
     if len(set(sizes)) != 1 or len(set(places)) != 1:
@@ -313,28 +326,29 @@ def check_case(pid, main, decoration, scale, screens, picture):
 
 def main():
     picture = (3000, 2000)
-    for decoration in ("server-side", "client-side"):
-        set_outputs(1, 1)
-        process, main = start(decoration)
-        try:
-            app = application(process.pid)
-            frame = main_frame(app)
-            open_by_keyboard(process.pid, main, FIRST)
-            check_shown(frame, FIRST)
-            focus(main)
-            keys("-M", "alt", "-k", "Right", "-m", "alt")
-            check_shown(frame, SECOND)
-            for scale, screens in ((1, 1), (2, 1), (1, 2), (2, 2)):
-                check_case(process.pid, main, decoration, scale, screens, picture)
-            if process.poll() is not None:
-                fail(f"the program ended by itself ({process.returncode})")
-        finally:
-            process.terminate()
+    for screens in (1, 2):
+        for decoration in ("server-side", "client-side"):
+            set_outputs(1, screens)
+            process, main = start(decoration)
             try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+                app = application(process.pid)
+                frame = main_frame(app)
+                open_by_keyboard(process.pid, main, FIRST)
+                check_shown(frame, FIRST)
+                focus(main)
+                keys("-M", "alt", "-k", "Right", "-m", "alt")
+                check_shown(frame, SECOND)
+                for scale in (1, 2):
+                    check_case(process.pid, main, decoration, scale, screens, picture)
+                if process.poll() is not None:
+                    fail(f"the program ended by itself ({process.returncode})")
+            finally:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
     print("ok")
 
 

@@ -111,6 +111,8 @@ def walk(node):
         walk(child)
 walk(json.load(sys.stdin))' "$1"
 }
+# Started on the first output, which is at 0,0.
+swaymsg focus output HEADLESS-1 >/dev/null
 for chosen in "" wayland; do
     (cd / && exec env -u QT_SCALE_FACTOR QT_QPA_PLATFORM="$chosen" DISPLAY="$display" \
         WAYLAND_DISPLAY="$WAYLAND_DISPLAY" XDG_SESSION_TYPE=wayland \
@@ -129,6 +131,42 @@ for chosen in "" wayland; do
     grep -q 'Could not find the Qt platform plugin "wayland"' "$scratch/nowayland.log" ||
         fail "the copy without the plugin found a Wayland plugin after all"
     echo "without qt6-wayland, QT_QPA_PLATFORM=${chosen:-(unset)}: runs through XWayland"
+    if [ -z "$chosen" ]; then
+        # The check for full resolution that drive.py makes must tell this apart: at scale 2,
+        # through XWayland, the preview of the stripes is drawn at half resolution.
+        swaymsg output HEADLESS-1 enable resolution 1920x1080 scale 2 >/dev/null
+        dialog_open() { swaymsg -t get_tree | grep -q '"name": "Open"'; }
+        tries=0
+        until dialog_open; do
+            [ "$tries" -lt 3 ] || fail "Ctrl+O opened no file dialog through XWayland"
+            swaymsg "[pid=$app_pid] focus" >/dev/null
+            wtype -M shift -m shift -s 100 -M ctrl o -m ctrl
+            wait_for 5 dialog_open || true
+            tries=$((tries + 1))
+        done
+        sleep 0.5 # the dialog takes the focus once it is mapped
+        wtype -M shift -m shift -s 100 -M ctrl a -m ctrl -d 5 "$photos/$first" -k Return
+        dialog_closed() { ! dialog_open; }
+        wait_for 5 dialog_closed || wtype -k Return
+        half_resolution() {
+            area=$(swaymsg -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") == int(sys.argv[1]) and node.get("name") == "Orvanta":
+        r, w = node["rect"], node["window_rect"]
+        print(2 * (r["x"] + w["x"]), 2 * (r["y"] + w["y"]), 2 * w["width"], 2 * w["height"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$app_pid")
+            [ -n "$area" ] || return 1
+            grim -t ppm -o HEADLESS-1 "$scratch/xwayland.ppm"
+            ! counts=$(/usr/bin/python3 "$here/../realx/edges.py" "$scratch/xwayland.ppm" $area) &&
+                [ "${counts#* }" -ge 100 ]
+        }
+        wait_for 20 half_resolution ||
+            fail "through XWayland at scale 2 the preview is not seen at half resolution ($counts)"
+        echo "  and at scale 2 drawn at half resolution: $counts edges inside device-pixel pairs"
+    fi
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
