@@ -5,16 +5,6 @@
 sway_pid=""
 bus_pid=""
 
-# as_compositor_user COMMAND...: runs the command as the user the compositor runs as.
-as_compositor_user() {
-    if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$sway_runtime" \
-            XDG_RUNTIME_DIR="$sway_runtime" "$@"
-    else
-        "$@"
-    fi
-}
-
 # start_sway: starts sway on the headless backend with one output, HEADLESS-1, and exports
 # WAYLAND_DISPLAY (an absolute path) and SWAYSOCK; fails when it does not come up.
 # The program's windows float, so that the sizes it gives them hold.
