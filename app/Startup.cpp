@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "app/ErrorReporting.h"
+#include "app/PlatformChoice.h"
 #include "app/Title.h"
 #include "app/Version.h"
 #include "picture/DecodeJob.h"
@@ -53,6 +54,7 @@ void endOnSignal()
 
 int runOrvanta(int argc, char** argv)
 {
+    choosePlatform();
     QApplication application(argc, argv);
     return runOrvanta(application);
 }

@@ -15,7 +15,8 @@ packages="cmake g++ make ninja-build ccache mold qt6-base-dev libgl-dev libjpeg6
 libgtest-dev jhead \
 fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
 libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev \
-dbus at-spi2-core python3 python3-pyatspi libseccomp-dev pkg-config"
+dbus at-spi2-core python3 python3-pyatspi libseccomp-dev pkg-config \
+qt6-wayland sway wtype grim xwayland openbox x11-xserver-utils"
 
 missing=""
 for package in $packages; do

@@ -1,17 +1,20 @@
 #include "ui/Unit2.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
 #include "ui/AccessibleRoles.h"
+#include "ui/PictureWindowBounds.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
-#include "ui/WindowGeometry.h"
 
 namespace orvanta {
 
@@ -38,6 +41,49 @@ TForm2::TForm2(QWidget* parent)
             &QWidget::close);
 }
 
+QMargins TForm2::knownFrame() const
+{
+    // Asked of the window system's window itself: the widget's own frame rectangle can lag
+    // behind its client rectangle while the window changes screens.
+    const QWindow* window = windowHandle();
+    if (!window)
+        return {};
+    const QMargins frame = window->frameMargins();
+    return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
+            std::max(frame.bottom(), 0)};
+}
+
+void TForm2::setOuterBounds(const QRect& outer)
+{
+    wantedOuter_ = outer;
+    applyOuterBounds();
+}
+
+void TForm2::applyOuterBounds()
+{
+    appliedFrame_ = knownFrame();
+    resize(clientWithin(wantedOuter_, appliedFrame_).size());
+    // A top-level window's position is that of its frame.
+    move(wantedOuter_.topLeft());
+}
+
+bool TForm2::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+        if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_)
+            applyOuterBounds();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 namespace {
 
 void restoreNormalState(QWidget& window)
@@ -53,38 +99,19 @@ void restoreNormalState(QWidget& window)
     }
 }
 
-QScreen* screenOf(const QPoint& point)
+// The screen the main window is on, which on Wayland is known once its surface has entered
+// an output.
+QScreen& screenOf(const QWidget& mainWindow)
 {
-    QScreen* screen = QGuiApplication::screenAt(point);
-    return screen ? screen : QGuiApplication::primaryScreen();
+    QScreen* screen = mainWindow.screen();
+    return screen ? *screen : *QGuiApplication::primaryScreen();
 }
 
-// A hidden window comes up on the main window's monitor, at the same offset from that
-// monitor's corner, pulled in only as far as needed to stay inside its right and bottom edges.
-void moveOntoScreenOf(QWidget& window, const QWidget& mainWindow)
-{
-    const QRect outer = outerRect(window);
-    const QScreen* current = screenOf(outer.topLeft());
-    const QScreen* target = screenOf(outerRect(mainWindow).center());
-    if (current == target)
-        return;
-    const QRect area = target->geometry();
-    QPoint topLeft = area.topLeft() + (outer.topLeft() - current->geometry().topLeft());
-    topLeft.setX(std::min(topLeft.x(), area.right() + 1 - outer.width()));
-    topLeft.setY(std::min(topLeft.y(), area.bottom() + 1 - outer.height()));
-    window.move(topLeft);
-}
-
-void showInFront(QWidget& window, const QWidget& mainWindow)
+void showInFront(QWidget& window)
 {
     if (window.isVisible())
         return;
-    moveOntoScreenOf(window, mainWindow);
-    // A hidden window has no frame yet; once shown it has, and the outer size set before
-    // must stay the outer size.
-    const QRect outer = outerRect(window);
     window.show();
-    setOuterRect(window, outer);
     window.raise();
     window.activateWindow();
 }
@@ -95,13 +122,14 @@ void TForm1::Image1Click(QObject*)
 {
     TForm2& window = *Form2;
     restoreNormalState(window);
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    setOuterTop(window, 1);
-    setOuterLeft(window, 1);
-    setOuterHeight(window, screen.height() - 50);
-    setOuterWidth(window, screen.width() - 10);
+    QScreen& screen = screenOf(*this);
+    // Shown on that screen, the window is drawn at its scale from the first frame on.
+    if (!window.isVisible())
+        window.setScreen(&screen);
+    const QRect area = screen.geometry();
+    window.setOuterBounds(pictureWindowBounds(area, window.knownFrame(), std::nullopt).outer);
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
-    showInFront(window, *this);
+    showInFront(window);
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
     // shows the same decoded pixels.
@@ -109,11 +137,8 @@ void TForm1::Image1Click(QObject*)
     window.Image1->setPicture(
         loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
     window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
-    const QSize picture = window.Image1->pictureSize();
-    if (picture.height() < outerRect(window).height())
-        setOuterHeight(window, picture.height());
-    if (picture.width() < outerRect(window).width())
-        setOuterWidth(window, picture.width());
+    window.setOuterBounds(
+        pictureWindowBounds(area, window.knownFrame(), window.Image1->pictureSize()).outer);
 }
 
 } // namespace orvanta

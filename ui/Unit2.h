@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 namespace orvanta {
@@ -13,6 +15,25 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 
     TImage* Image1;
+
+    /**
+     * Gives the window this outer rectangle, frame and caption included as far as the program
+     * knows them. Where the frame becomes known or changes later (a window manager frames the
+     * shown window, the toolkit's own decoration comes), the client area follows once, so that
+     * the outer size stays the one asked for; a size the user gives the window afterwards stays.
+     */
+    void setOuterBounds(const QRect& outer);
+    /** The frame and caption around the client area, as far as the program knows them. */
+    QMargins knownFrame() const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void applyOuterBounds();
+
+    QRect wantedOuter_;
+    QMargins appliedFrame_;
 };
 
 extern TForm2* Form2;

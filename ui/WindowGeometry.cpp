@@ -38,13 +38,3 @@ void setOuterHeight(QWidget& window, int height)
 }
 
 } // namespace orvanta
-
-namespace orvanta {
-
-void setOuterRect(QWidget& window, const QRect& outer)
-{
-    window.resize(outer.size() - frameExtra(window));
-    window.move(outer.topLeft());
-}
-
-} // namespace orvanta

@@ -17,7 +17,5 @@ void setOuterTop(QWidget& window, int top);
 void setOuterLeft(QWidget& window, int left);
 void setOuterWidth(QWidget& window, int width);
 void setOuterHeight(QWidget& window, int height);
-/** All four edges at once, for a window whose frame has just become known. */
-void setOuterRect(QWidget& window, const QRect& outer);
 
 } // namespace orvanta

@@ -33,6 +33,10 @@ deb)
         echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" ||
             fail "the package does not depend on $package"
     done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    echo "Recommends: $recommends"
+    echo "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx qt6-wayland ||
+        fail "the package does not recommend qt6-wayland"
     [ "$(dpkg-deb -f "$deb" Version)" = "1.0.2.1" ] || fail "package version is not 1.0.2.1"
     dpkg -x "$deb" "$scratch"
     ;;

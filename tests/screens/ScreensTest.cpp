@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 
@@ -13,45 +14,106 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/** The main window on another screen than the primary one, the picture window hidden. */
-class OtherScreen : public test::WindowTest, public ::testing::WithParamInterface<QRect> {
+struct ScreenCase {
+    QRect screen;
+    qreal scale;
+};
+
+/** The main window on one of four screens, the picture window hidden until F11. */
+class MainWindowOn : public test::WindowTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        ASSERT_EQ(QGuiApplication::screens().size(), 3);
+        ASSERT_EQ(QGuiApplication::screens().size(), 4);
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080));
-        screen = GetParam();
         useFakeJhead("print report\\n");
         form1.setReportWait({20ms, 50});
         form1.show();
-        form1.move(screen.topLeft() + QPoint(100, 100));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
-        ASSERT_EQ(form1.screen()->geometry(), screen);
-        const std::string file =
-            test::writeJpeg(photos.file("wide.jpg"), {.width = 3000, .height = 2000});
-        form1.GetJpegFileHeader(file);
-        QTest::mouseDClick(form1.Image1, Qt::LeftButton);
+        putMainWindowOn(GetParam().screen);
     }
 
-    QRect screen;
+    void putMainWindowOn(const QRect& screen)
+    {
+        form1.move(screen.topLeft() + QPoint(100, 100));
+        ASSERT_EQ(form1.screen()->geometry(), screen);
+    }
+
+    void showLarge(int width, int height)
+    {
+        const std::string file =
+            test::writeJpeg(photos.file("p.jpg"), {.width = width, .height = height});
+        form1.GetJpegFileHeader(file);
+        QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+    }
+
+    // Inside the screen, the caption not above or left of its corner.
+    static void expectWithin(const QRect& outer, const QRect& screen)
+    {
+        EXPECT_TRUE(screen.contains(outer)) << "outer " << outer.x() << "," << outer.y() << " "
+                                            << outer.width() << "x" << outer.height();
+    }
 };
 
-TEST_P(OtherScreen, PictureWindowComesUpThereSizedFromThePrimary)
+TEST_P(MainWindowOn, PictureWindowIsSizedFromThatScreenAndDrawnAtItsScale)
 {
-    const QRect outer = outerRect(form2);
-    EXPECT_EQ(outer.size(), QSize(1910, 1030));
-    // At 1,1 from the screen's corner, pulled left or up only where it would pass the right or
-    // bottom edge.
-    EXPECT_EQ(outer.left(), std::min(screen.left() + 1, screen.right() + 1 - outer.width()));
-    EXPECT_EQ(outer.top(), std::min(screen.top() + 1, screen.bottom() + 1 - outer.height()));
-    EXPECT_TRUE(form2.isVisible());
+    const QRect screen = GetParam().screen;
+    showLarge(6000, 4000);
+    EXPECT_EQ(outerRect(form2),
+              QRect(screen.topLeft() + QPoint(1, 1), screen.size() - QSize(10, 50)));
+    expectWithin(outerRect(form2), screen);
+    EXPECT_EQ(form2.screen()->geometry(), screen);
+    EXPECT_EQ(form2.devicePixelRatioF(), GetParam().scale);
     EXPECT_TRUE(reports.texts.isEmpty());
 }
 
-// One beside the primary screen and as large; one narrower and lower than the picture window.
-INSTANTIATE_TEST_SUITE_P(Screens, OtherScreen,
-                         ::testing::Values(QRect(1920, 0, 1920, 1080), QRect(3840, 0, 1280, 1024)));
+TEST_P(MainWindowOn, SmallPictureTakesItsOwnSizeThere)
+{
+    const QRect screen = GetParam().screen;
+    showLarge(640, 480);
+    EXPECT_EQ(outerRect(form2), QRect(screen.topLeft() + QPoint(1, 1), QSize(640, 480)));
+}
+
+TEST_P(MainWindowOn, EveryShowingGivesTheSameRectangle)
+{
+    showLarge(6000, 4000);
+    const QRect first = outerRect(form2);
+    for (int showing = 2; showing <= 3; ++showing) {
+        form2.close(); // what Escape does
+        ASSERT_FALSE(form2.isVisible());
+        QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+        EXPECT_EQ(outerRect(form2), first) << "showing " << showing;
+    }
+}
+
+// Beside the primary and as large; narrower and lower than the primary's picture window; a
+// scale-2 screen smaller than the picture window would be on the primary.
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOn,
+                         ::testing::Values(ScreenCase{QRect(0, 0, 1920, 1080), 1.0},
+                                           ScreenCase{QRect(1920, 0, 1920, 1080), 1.0},
+                                           ScreenCase{QRect(3840, 0, 1280, 1024), 1.0},
+                                           ScreenCase{QRect(5120, 0, 1280, 720), 2.0}));
+
+class MainWindowMoves : public test::WindowTest {};
+
+TEST_F(MainWindowMoves, PictureWindowFollowsItToAnotherScreen)
+{
+    useFakeJhead("print report\\n");
+    form1.setReportWait({20ms, 50});
+    form1.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+    form1.GetJpegFileHeader(
+        test::writeJpeg(photos.file("p.jpg"), {.width = 6000, .height = 4000}));
+    QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+    EXPECT_EQ(outerRect(form2), QRect(1, 1, 1910, 1030));
+
+    // Left open, the window is reset onto the main window's new screen at the next F11.
+    form1.move(3840 + 100, 100);
+    QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
+    EXPECT_EQ(outerRect(form2), QRect(3841, 1, 1270, 974));
+    EXPECT_EQ(form2.screen()->geometry(), QRect(3840, 0, 1280, 1024));
+}
 
 } // namespace
 } // namespace orvanta

@@ -1,0 +1,59 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "ui/PictureWindowBounds.h"
+
+namespace orvanta {
+namespace {
+
+struct BoundsCase {
+    const char* what;
+    QRect screen;
+    QMargins frame;
+    std::optional<QSize> picture;
+    QRect outer;
+    QRect client;
+};
+
+class PictureWindowBoundsRule : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(PictureWindowBoundsRule, OuterFromScreenAndPictureClientLessTheFrameOnce)
+{
+    const BoundsCase& row = GetParam();
+    const PictureWindowBounds bounds = pictureWindowBounds(row.screen, row.frame, row.picture);
+    EXPECT_EQ(bounds.outer, row.outer) << row.what;
+    EXPECT_EQ(bounds.client, row.client) << row.what;
+    EXPECT_TRUE(row.screen.contains(bounds.outer)) << row.what;
+}
+
+const QRect fullHd(0, 0, 1920, 1080);
+// X11 with a window manager's frame, or Qt's own decoration on Wayland.
+const QMargins decorated(3, 30, 3, 3);
+const QMargins none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureWindowBoundsRule,
+    ::testing::Values(
+        BoundsCase{"no picture, no frame", fullHd, none, std::nullopt, QRect(1, 1, 1910, 1030),
+                   QRect(1, 1, 1910, 1030)},
+        BoundsCase{"no picture, framed", fullHd, decorated, std::nullopt,
+                   QRect(1, 1, 1910, 1030), QRect(4, 31, 1904, 997)},
+        BoundsCase{"larger picture", fullHd, decorated, QSize(4000, 3000),
+                   QRect(1, 1, 1910, 1030), QRect(4, 31, 1904, 997)},
+        BoundsCase{"smaller picture", fullHd, decorated, QSize(640, 480), QRect(1, 1, 640, 480),
+                   QRect(4, 31, 634, 447)},
+        BoundsCase{"taller only", fullHd, none, QSize(1000, 3000), QRect(1, 1, 1000, 1030),
+                   QRect(1, 1, 1000, 1030)},
+        BoundsCase{"exactly as high", fullHd, none, QSize(500, 1030), QRect(1, 1, 500, 1030),
+                   QRect(1, 1, 500, 1030)},
+        BoundsCase{"second screen right of the first", QRect(1920, 0, 1280, 720), decorated,
+                   QSize(4000, 3000), QRect(1921, 1, 1270, 670), QRect(1924, 31, 1264, 637)},
+        BoundsCase{"screen left of and above the primary", QRect(-1280, -200, 1280, 1024), none,
+                   QSize(4000, 3000), QRect(-1279, -199, 1270, 974),
+                   QRect(-1279, -199, 1270, 974)},
+        BoundsCase{"picture smaller than the frame", fullHd, decorated, QSize(4, 20),
+                   QRect(1, 1, 4, 20), QRect(4, 31, 1, 1)}));
+
+} // namespace
+} // namespace orvanta

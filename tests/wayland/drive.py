@@ -1,0 +1,355 @@
+"""Drives Orvanta natively in a headless sway, as a person would with the keyboard, and reads it
+as a screen reader does: Open, the report and the label, a step, then F11 three times with
+Escape between on one output and with the main window on a second, at scale 1 and 2, with the
+title bar drawn by sway (server-side) and by the program (client-side). Prints one line per case.
+
+    drive.py <program> <scratch folder> <first picture> <second picture>
+
+Run by picture-window.sh, whose compositor (SWAYSOCK, WAYLAND_DISPLAY) and buses these are.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
+import edges  # noqa: E402
+
+PROGRAM, SCRATCH, FIRST, SECOND = sys.argv[1:5]
+APP_ID = "io.github.orvanta.Orvanta"
+PRIMARY = "HEADLESS-1"
+SECONDARY = "HEADLESS-2"
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def poll(what, seconds, probe):
+    """probe()'s first true result, asked every 0.1 s; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    problem = ""
+    while True:
+        try:
+            result = probe()
+            if result:
+                return result
+        except GLib.Error as error:  # an object may go while it is read
+            problem = f" ({error.message})"
+        if time.monotonic() > deadline:
+            fail(f"{what() if callable(what) else what} within {seconds} s{problem}")
+        time.sleep(0.1)
+
+
+def run(*command, seconds=15):
+    try:
+        return subprocess.run(command, check=True, capture_output=True, timeout=seconds).stdout
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        fail(f"{' '.join(command[:3])} did not work: {error} {getattr(error, 'stderr', b'')!r}")
+
+
+# ---- the compositor ----
+
+
+def sway(*command):
+    replies = json.loads(run("swaymsg", "--", " ".join(command)))
+    if not all(reply.get("success") for reply in replies):
+        fail(f"sway refused {' '.join(command)}: {replies}")
+
+
+def outputs():
+    return {o["name"]: o for o in json.loads(run("swaymsg", "-t", "get_outputs")) if o["active"]}
+
+
+def program_windows(pid):
+    """The program's windows: title -> (node, output name)."""
+    found = {}
+
+    def walk(node, output):
+        if node.get("type") == "output":
+            output = node["name"]
+        if node.get("pid") == pid and node.get("type") in ("con", "floating_con"):
+            found[node.get("name")] = (node, output)
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child, output)
+
+    walk(json.loads(run("swaymsg", "-t", "get_tree")), None)
+    return found
+
+
+def keys(*arguments):
+    # The first key after wtype hands sway its keymap can be lost, so a lone Shift goes first.
+    run("wtype", "-M", "shift", "-m", "shift", "-s", "100", *arguments)
+
+
+def focus(node):
+    sway(f"[con_id={node['id']}]", "focus")
+
+
+def set_outputs(scale, screens):
+    """HEADLESS-1 is 1920 x 1080 pixels; the second output, right of it, 1280 x 720 points.
+    sway 1.7 cannot take a headless output away again, so the second comes only once the cases
+    with one output are done."""
+    sway("output", PRIMARY, "enable resolution 1920x1080 position 0 0 scale", str(scale))
+    if screens == 1:
+        if list(outputs()) != [PRIMARY]:
+            fail(f"one output wanted, sway has {list(outputs())}")
+        return
+    if SECONDARY not in outputs():
+        sway("create_output")
+    sway("output", SECONDARY,
+         f"enable resolution {1280 * scale}x{720 * scale} position {1920 // scale} 0 scale {scale}")
+    poll("the second output", 10, lambda: SECONDARY in outputs())
+
+
+# ---- the screen, at the output's own resolution ----
+
+
+def screenshot(output):
+    path = os.path.join(SCRATCH, "output.ppm")
+    with open(path, "wb") as file:
+        file.write(run("grim", "-t", "ppm", "-o", output, "-"))
+    return edges.read_ppm(path)
+
+
+def device_detail(shot, rect, output):
+    """What edges.py counts in a window's area, found from sway's rectangle in points."""
+    scale = output["scale"]
+    return edges.edges_inside_pairs(shot, int((rect["x"] - output["rect"]["x"]) * scale),
+                                    int((rect["y"] - output["rect"]["y"]) * scale),
+                                    int(rect["width"] * scale), int(rect["height"] * scale))
+
+
+# ---- the accessibility bus ----
+
+
+def children(accessible):
+    accessible.clear_cache()
+    return [c for c in (accessible.getChildAtIndex(i) for i in range(accessible.childCount)) if c]
+
+
+def part(parent, role):
+    matches = [c for c in children(parent) if c.getRole() == role]
+    return matches[0] if matches else None
+
+
+def application(pid):
+    def find():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == pid:
+                return app
+        return None
+
+    app = poll("the program on the accessibility bus", 30, find)
+    Atspi.Accessible.set_cache_mask(app, Atspi.Cache.NONE)
+    return app
+
+
+def main_frame(app):
+    def find():
+        for child in children(app):
+            if child.getRole() == pyatspi.ROLE_FRAME and child.name == "Orvanta":
+                return child
+        return None
+
+    return poll("the main window on the accessibility bus", 20, find)
+
+
+def check_shown(frame, path):
+    """The label reads the file's name and the text box holds jhead's report on it."""
+    name = os.path.basename(path)
+    seen = [None]
+
+    def label_reads():
+        label = part(frame, pyatspi.ROLE_LABEL)
+        seen[0] = label and label.name
+        return seen[0] == name
+
+    poll(lambda: f"the label to read {name!r} (it reads {seen[0]!r})", 30, label_reads)
+    report = part(frame, pyatspi.ROLE_TEXT)
+
+    def report_about():
+        text = report.queryText()
+        return f"File name    : {path}\n" in text.getText(0, text.characterCount)
+
+    poll(f"jhead's report on {path} in the text box", 20, report_about)
+
+
+# ---- the steps ----
+
+
+def start(decoration):
+    environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       XDG_RUNTIME_DIR=os.path.join(SCRATCH, "runtime"), HOME=SCRATCH)
+    for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "DISPLAY",
+                 "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_ACCESSIBILITY"):
+        environment.pop(name, None)
+    log = open(os.path.join(SCRATCH, f"orvanta-{decoration}.log"), "wb")
+    process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=log)
+    if decoration == "client-side":
+        # sway 1.7 answers Qt's request for a frame drawn by the compositor with "draw your
+        # own" where a window's border is "csd"; Qt then draws its own title bar. The rule is
+        # this process's alone; the main window, which may have come before it, is changed too.
+        sway(f"for_window [pid={process.pid}]", "border csd")
+    main = poll("the main window in sway", 20,
+                lambda: program_windows(process.pid).get("Orvanta"))[0]
+    if main.get("shell") != "xdg_shell":
+        fail(f"the main window is a {main.get('shell')} window, not a native Wayland one")
+    if decoration == "client-side":
+        sway(f"[con_id={main['id']}]", "border csd")
+    return process, main
+
+
+def open_by_keyboard(pid, main, path):
+    focus(main)
+    keys("-M", "ctrl", "o", "-m", "ctrl")
+    poll("a file dialog after Ctrl+O", 10, lambda: "Open" in program_windows(pid))
+    keys("-M", "ctrl", "a", "-m", "ctrl", "-d", "5", path, "-k", "Return")
+    closed = lambda: "Open" not in program_windows(pid)
+    deadline = time.monotonic() + 3
+    while not closed() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if not closed():  # a completion list may take the first Return
+        keys("-k", "Return")
+        poll("the file dialog to take the typed path", 10, closed)
+
+
+def settled_picture_window(pid, caption):
+    """The picture window once it is there and its size has stopped changing."""
+    last = [None]
+
+    def steady():
+        found = program_windows(pid).get(caption)
+        now = found and (json.dumps(found[0]["geometry"]), json.dumps(found[0]["rect"]), found[1])
+        same = now is not None and now == last[0]
+        last[0] = now
+        return same and found
+
+    poll(f"a settled window captioned {caption!r}", 10, lambda: steady() or time.sleep(0.2))
+    return program_windows(pid)[caption]
+
+
+def f11_three_times(pid, main, caption):
+    """The picture window's sway node and output at each of three F11s, Escape between."""
+    seen = []
+    for _ in range(3):
+        focus(main)
+        keys("-k", "F11")
+        node, output = settled_picture_window(pid, caption)
+        seen.append((node, output))
+        focus(node)
+        keys("-k", "Escape")
+        poll("the picture window to close on Escape", 10,
+             lambda: caption not in program_windows(pid))
+    return seen
+
+
+def outer_of(node, decoration):
+    """What the user sees as the window: sway's frame around the surface, or the surface whose
+    own title bar is part of it."""
+    rect = node["rect"]
+    if decoration == "client-side":
+        return rect["x"], rect["y"], rect["width"], rect["height"]
+    title = node["deco_rect"]["height"]
+    return rect["x"], rect["y"] - title, rect["width"], rect["height"] + title
+
+
+def check_case(pid, main, decoration, scale, screens, picture):
+    set_outputs(scale, screens)
+    wanted = SECONDARY if screens == 2 else PRIMARY
+    if screens == 2:
+        sway(f"[con_id={main['id']}]", "move container to output", SECONDARY)
+    # A new scale leaves the window where it was in points, which may now be off the output.
+    sway(f"[con_id={main['id']}]", "move position center")
+    main_now = poll(f"the main window on {wanted}", 10,
+                    lambda: (lambda w: w and w[1] == wanted and w)(
+                        program_windows(pid).get("Orvanta")))[0]
+    output = outputs()[wanted]
+    area = output["rect"]
+    expected = (min(area["width"] - 10, picture[0]), min(area["height"] - 50, picture[1]))
+    caption = "Picture --> " + SECOND
+    seen = f11_three_times(pid, main_now, caption)
+
+    for node, _ in seen:
+        titled = node["deco_rect"]["height"] > 0
+        if (node["border"] == "csd") != (decoration == "client-side") or \
+                titled != (decoration == "server-side"):
+            fail(f"{decoration}: sway has the picture window's border {node['border']}, "
+                 f"{'with' if titled else 'without'} its own title bar")
+    sizes = [(n["geometry"]["width"], n["geometry"]["height"]) for n, _ in seen]
+    places = [outer_of(n, decoration) for n, _ in seen]
+    if len(set(sizes)) != 1 or len(set(places)) != 1:
+        fail(f"{decoration}, scale {scale}, {screens} screen(s): the F11s differ: {places} {sizes}")
+    if sizes[0] != expected:
+        fail(f"{decoration}, scale {scale}, {screens} screen(s): the window's own area is "
+             f"{sizes[0]}, not {expected}")
+    if decoration == "client-side" and places[0][2:] != expected:
+        fail(f"client-side: the outer size is {places[0][2:]}, not {expected}")
+    if any(o != wanted for _, o in seen):
+        fail(f"the picture window came up on {[o for _, o in seen]}, not on {wanted}")
+    x, y, w, h = places[0]
+    if x < area["x"] or y < area["y"] or x + w > area["x"] + area["width"] or \
+            y + h > area["y"] + area["height"]:
+        fail(f"{decoration}, scale {scale}: the window {places[0]} passes the output {area}")
+
+    detail = "scale 1"
+    if scale == 2:
+        # Once more, to look at it.
+        focus(main_now)
+        keys("-k", "F11")
+        node, _ = settled_picture_window(pid, caption)
+        shot = screenshot(wanted)
+        in_picture = device_detail(shot, node["rect"], output)
+        in_main = device_detail(shot, main_now["rect"], output)
+        for counts, what in ((in_picture, "picture window"), (in_main, "main window")):
+            if not edges.full_resolution(counts):
+                fail(f"{decoration} on {wanted} at scale 2: the {what} is drawn at half "
+                     f"resolution ({counts[0]} of {counts[1]} sharp edges inside device-pixel "
+                     f"pairs)")
+        detail = (f"full resolution ({in_picture[0]}/{in_picture[1]} and {in_main[0]}/"
+                  f"{in_main[1]} edges inside pairs)")
+        focus(node)
+        keys("-k", "Escape")
+        poll("the picture window to close", 10, lambda: caption not in program_windows(pid))
+    print(f"{decoration:12} scale {scale}  {'main on 2nd' if screens == 2 else 'one screen '}"
+          f"  F11 1 and 3: outer {places[0][2]}x{places[0][3]} at {places[0][0]},{places[0][1]}"
+          f" (own area {sizes[0][0]}x{sizes[0][1]}) on {wanted}, {detail}")
+    if screens == 2:
+        sway(f"[con_id={main['id']}]", "move container to output", PRIMARY)
+
+
+def main():
+    picture = (3000, 2000)
+    for screens in (1, 2):
+        for decoration in ("server-side", "client-side"):
+            set_outputs(1, screens)
+            process, main = start(decoration)
+            try:
+                app = application(process.pid)
+                frame = main_frame(app)
+                open_by_keyboard(process.pid, main, FIRST)
+                check_shown(frame, FIRST)
+                focus(main)
+                keys("-M", "alt", "-k", "Right", "-m", "alt")
+                check_shown(frame, SECOND)
+                for scale in (1, 2):
+                    check_case(process.pid, main, decoration, scale, screens, picture)
+                if process.poll() is not None:
+                    fail(f"the program ended by itself ({process.returncode})")
+            finally:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+    print("ok")
+
+
+main()

@@ -1,0 +1,175 @@
+#!/bin/sh
+# Runs the built program natively in a private headless sway: drive.py opens a file with the
+# keyboard, reads the report and the label through the accessibility bus, steps, and presses
+# F11 three times with Escape between, with server-side and client-side title bars, at scale 1
+# and 2, on one output and with the main window on a second. Then the program is started
+# without Qt's Wayland plugin, plainly and with QT_QPA_PLATFORM=wayland: it must come up
+# through XWayland.
+#   picture-window.sh <orvanta-program> <Qt's plugin folder>
+# Exits 77 (skipped) only when sway, wtype or grim is not installed.
+set -eu
+
+program=$1
+qt_plugins=$2
+here=$(cd "$(dirname "$0")" && pwd)
+app_id=io.github.orvanta.Orvanta
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wayland.XXXXXX")
+app_pid=""
+. "$here/compositor.sh"
+
+finish() {
+    status=$?
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    stop_sway
+    stop_buses
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
+        cp "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$scratch"/*.log; do
+        [ -s "$log" ] && tail -n 40 "$log" | sed "s|^|$(basename "$log" .log): |" >&2
+    done
+    exit 1
+}
+
+for tool in sway swaymsg wtype grim; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    fail "pyatspi does not load in /usr/bin/python3 (Debian package python3-pyatspi)"
+[ -d "$qt_plugins/platforms" ] || fail "no Qt plugin folder at $qt_plugins"
+
+# Nothing on the buses or in the program keeps files in the user's home.
+export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_sway "$app_id" || fail "sway did not start"
+start_buses || fail "no session bus with an accessibility bus came up"
+
+# Two pictures of one-pixel grey stripes, larger than any output here: drawn shrunk by dropping
+# pixels, they keep detail down to the device pixel where the program draws at full resolution.
+photos="$scratch/photos"
+mkdir "$photos"
+/usr/bin/python3 - "$scratch/stripes.pgm" <<'PYTHON'
+import sys
+width, height = 3000, 2000
+row = bytes(0 if x % 2 == 0 else 255 for x in range(width))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"P5 %d %d 255\n" % (width, height) + row * height)
+PYTHON
+cjpeg -quality 100 -grayscale -outfile "$photos/a.jpg" "$scratch/stripes.pgm"
+cp "$photos/a.jpg" "$photos/b.jpg"
+rm "$scratch/stripes.pgm"
+first=$(ls -U "$photos" | head -n 1)
+case "$first" in
+a.jpg) second=b.jpg ;;
+*) second=a.jpg ;;
+esac
+
+/usr/bin/python3 "$here/drive.py" "$program" "$scratch" "$photos/$first" "$photos/$second" \
+    2>"$scratch/drive.log" || fail "driving the program in sway failed"
+
+# Without the Wayland plugin: a copy of the program whose qt.conf names a plugin folder that
+# has every plugin but the Wayland ones. XWayland lets in only the compositor's user.
+nowayland="$scratch/sway-runtime/nowayland"
+mkdir -p "$nowayland/bin" "$nowayland/plugins/platforms"
+cp "$program" "$nowayland/bin/orvanta"
+printf '[Paths]\nPlugins=../plugins\n' >"$nowayland/bin/qt.conf"
+for folder in "$qt_plugins"/*; do
+    case "${folder##*/}" in
+    platforms | wayland-*) ;;
+    *) ln -s "$folder" "$nowayland/plugins/${folder##*/}" ;;
+    esac
+done
+for plugin in "$qt_plugins"/platforms/*; do
+    case "${plugin##*/}" in
+    *wayland*) ;;
+    *) ln -s "$plugin" "$nowayland/plugins/platforms/" ;;
+    esac
+done
+[ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$nowayland"
+swaymsg exec "echo \$DISPLAY >$scratch/sway-runtime/display" >/dev/null
+wait_for 10 test -s "$scratch/sway-runtime/display" || fail "sway says nothing of its X display"
+display=$(cat "$scratch/sway-runtime/display")
+
+shell_of_main_window() {
+    swaymsg -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") == int(sys.argv[1]) and node.get("name") == "Orvanta":
+        print(node.get("shell"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$1"
+}
+# Started on the first output, which is at 0,0.
+swaymsg focus output HEADLESS-1 >/dev/null
+for chosen in "" wayland; do
+    (cd / && exec env -u QT_SCALE_FACTOR QT_QPA_PLATFORM="$chosen" DISPLAY="$display" \
+        WAYLAND_DISPLAY="$WAYLAND_DISPLAY" XDG_SESSION_TYPE=wayland \
+        sh -c 'if [ "$(id -u)" -eq 0 ]; then
+                   exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$1" \
+                       XDG_RUNTIME_DIR="$1" "$1/nowayland/bin/orvanta"
+               fi
+               exec env HOME="$1" XDG_RUNTIME_DIR="$1" "$1/nowayland/bin/orvanta"' \
+        sh "$scratch/sway-runtime") >"$scratch/nowayland.log" 2>&1 &
+    app_pid=$!
+    shows_main_window() { [ -n "$(shell_of_main_window "$app_pid")" ]; }
+    wait_for 20 shows_main_window ||
+        fail "without the Wayland plugin (QT_QPA_PLATFORM=$chosen) no main window came up"
+    [ "$(shell_of_main_window "$app_pid")" = xwayland ] ||
+        fail "without the Wayland plugin the main window is $(shell_of_main_window "$app_pid")"
+    grep -q 'Could not find the Qt platform plugin "wayland"' "$scratch/nowayland.log" ||
+        fail "the copy without the plugin found a Wayland plugin after all"
+    echo "without qt6-wayland, QT_QPA_PLATFORM=${chosen:-(unset)}: runs through XWayland"
+    if [ -z "$chosen" ]; then
+        # The check for full resolution that drive.py makes must tell this apart: at scale 2,
+        # through XWayland, the preview of the stripes is drawn at half resolution.
+        swaymsg output HEADLESS-1 enable resolution 1920x1080 scale 2 >/dev/null
+        dialog_open() { swaymsg -t get_tree | grep -q '"name": "Open"'; }
+        tries=0
+        until dialog_open; do
+            [ "$tries" -lt 3 ] || fail "Ctrl+O opened no file dialog through XWayland"
+            swaymsg "[pid=$app_pid] focus" >/dev/null
+            wtype -M shift -m shift -s 100 -M ctrl o -m ctrl
+            wait_for 5 dialog_open || true
+            tries=$((tries + 1))
+        done
+        sleep 0.5 # the dialog takes the focus once it is mapped
+        wtype -M shift -m shift -s 100 -M ctrl a -m ctrl -d 5 "$photos/$first" -k Return
+        dialog_closed() { ! dialog_open; }
+        wait_for 5 dialog_closed || wtype -k Return
+        half_resolution() {
+            area=$(swaymsg -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") == int(sys.argv[1]) and node.get("name") == "Orvanta":
+        r, w = node["rect"], node["window_rect"]
+        print(2 * (r["x"] + w["x"]), 2 * (r["y"] + w["y"]), 2 * w["width"], 2 * w["height"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$app_pid")
+            [ -n "$area" ] || return 1
+            grim -t ppm -o HEADLESS-1 "$scratch/xwayland.ppm"
+            ! counts=$(/usr/bin/python3 "$here/../realx/edges.py" "$scratch/xwayland.ppm" $area) &&
+                [ "${counts#* }" -ge 100 ]
+        }
+        wait_for 20 half_resolution ||
+            fail "through XWayland at scale 2 the preview is not seen at half resolution ($counts)"
+        echo "  and at scale 2 drawn at half resolution: $counts edges inside device-pixel pairs"
+    fi
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+done
+cat "$scratch/drive.log" >&2
+echo ok
