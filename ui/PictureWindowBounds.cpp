@@ -17,7 +17,7 @@ PictureWindowBounds pictureWindowBounds(const QRect& screen, const QMargins& fra
 QRect clientWithin(const QRect& outer, const QMargins& frame)
 {
     const QRect client = outer.marginsRemoved(frame);
-    return {client.topLeft(), client.size().expandedTo(QSize(1, 1))};
+    return {client.topLeft(), client.size().expandedTo(QSize(0, 0))};
 }
 
 } // namespace orvanta

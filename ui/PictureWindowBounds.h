@@ -23,7 +23,10 @@ struct PictureWindowBounds {
 PictureWindowBounds pictureWindowBounds(const QRect& screen, const QMargins& frame,
                                         std::optional<QSize> picture);
 
-/** The client area that gives `outer` with `frame` around it; never less than one pixel. */
+/**
+ * The client area that gives `outer` with `frame` around it; empty, never negative, where the
+ * frame alone is larger (a picture of no pixels gets no client area, so nothing is painted).
+ */
 QRect clientWithin(const QRect& outer, const QMargins& frame);
 
 } // namespace orvanta
