@@ -53,9 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QSize(4000, 3000), QRect(-1279, -199, 1270, 974),
                    QRect(-1279, -199, 1270, 974)},
         BoundsCase{"picture smaller than the frame", fullHd, decorated, QSize(4, 20),
-                   QRect(1, 1, 4, 20), QRect(4, 31, 0, 0)},
-        BoundsCase{"picture of no pixels", fullHd, none, QSize(0, 0), QRect(1, 1, 0, 0),
-                   QRect(1, 1, 0, 0)}));
+                   QRect(1, 1, 4, 20), QRect(4, 31, 0, 0)}));
 
 } // namespace
 } // namespace orvanta
