@@ -14,44 +14,16 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+
+from desktop import application, children, dialog_takes_return, fail, label_becomes, part, \
+    poll, run, text_of
 
 PID = int(sys.argv[1])
 SCRATCH = os.fsencode(sys.argv[2])
 AMPERSAND = b"a&b.jpg"
 NOT_UTF8 = b"caf\xe9 %d.jpg"  # numbered: see make_photos
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def poll(what, seconds, probe):
-    """Returns probe()'s first true result, asking every 0.1 s; fails after `seconds`, saying
-    what did not come (`what` may be a function, asked only then)."""
-    deadline = time.monotonic() + seconds
-    problem = ""
-    while True:
-        try:
-            result = probe()
-            if result:
-                return result
-        except GLib.Error as error:  # an object may go while it is read
-            problem = f" ({error.message})"
-        if time.monotonic() > deadline:
-            fail(f"{what() if callable(what) else what} within {seconds} s{problem}")
-        time.sleep(0.1)
-
-
-def run(*command, seconds=15):
-    try:
-        return subprocess.run(command, check=True, capture_output=True, timeout=seconds).stdout
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        fail(f"{command[0]} {command[1]} did not work: {error}")
 
 
 # ---- the keyboard and windows, through xdotool ----
@@ -86,41 +58,8 @@ def type_text(text):
 # ---- the accessibility bus, through pyatspi ----
 
 
-def fresh(accessible):
-    """Drops what libatspi remembers, so that each read asks the program itself."""
-    accessible.clear_cache()
-    return accessible
-
-
-def children(accessible):
-    fresh(accessible)
-    return [c for c in (accessible.getChildAtIndex(i) for i in range(accessible.childCount)) if c]
-
-
 def has_state(accessible, state):
     return accessible.getState().contains(state)
-
-
-def program_runs():
-    try:
-        with open(f"/proc/{PID}/stat") as stat:
-            return stat.read().rsplit(") ", 1)[1][0] != "Z"
-    except FileNotFoundError:
-        return False
-
-
-def application():
-    def find():
-        if not program_runs():
-            fail("the program ended before it reached the accessibility bus")
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == PID:
-                return app
-        return None
-
-    app = poll("the program on the accessibility bus", 30, find)
-    Atspi.Accessible.set_cache_mask(app, Atspi.Cache.NONE)
-    return app
 
 
 def window(app, role, name_test, what):
@@ -142,11 +81,6 @@ def gone(app, role, name_test, what):
     poll(what, 10, none_left)
 
 
-def part(parent, role):
-    matches = [c for c in children(parent) if c.getRole() == role]
-    return matches[0] if matches else None
-
-
 def read_out(accessible, indent=""):
     """Prints role and name of an object and its parts, as a screen reader walks them."""
     line = f"{indent}[{accessible.getRoleName()}] {accessible.name!r}"
@@ -156,17 +90,6 @@ def read_out(accessible, indent=""):
     for child in children(accessible):
         if has_state(child, pyatspi.STATE_SHOWING):
             read_out(child, indent + "    ")
-
-
-def label_becomes(main, name):
-    seen = [None]
-
-    def shows():
-        label = part(main, pyatspi.ROLE_LABEL)
-        seen[0] = label and label.name
-        return seen[0] == name
-
-    poll(lambda: f"the label to read {name!r} (it reads {seen[0]!r})", 30, shows)
 
 
 # ---- the steps ----
@@ -205,17 +128,7 @@ def open_by_keyboard(main_x, path):
     keys("ctrl+a")  # the dialog offers the last file's name
     type_text(os.fsdecode(path))
     keys("Return")
-
-    def closed():
-        return dialog_x not in x_windows(".")
-
-    # A completion list may take the first Return.
-    deadline = time.monotonic() + 3
-    while not closed() and time.monotonic() < deadline:
-        time.sleep(0.1)
-    if not closed():
-        keys("Return")
-        poll("the file dialog to take the typed path", 10, closed)
+    dialog_takes_return(lambda: dialog_x not in x_windows("."), lambda: keys("Return"))
 
 
 def shown(path):
@@ -233,13 +146,9 @@ def check_main_window(main, path):
     if report is None or report.name != "Header report":
         fail("the text box is not named Header report")
 
-    def report_text():
-        text = report.queryText()
-        return text.getText(0, text.characterCount)
-
     about = f"File name    : {shown(path)}\n"
     text = poll(f"jhead's report on {shown(path)!r} in the text box", 20,
-                lambda: about in report_text() and report_text())
+                lambda: about in text_of(report) and text_of(report))
     if not re.search(r"^Resolution   : 64 x 48$", text, re.M):
         fail(f"the report has no resolution line: {text[:300]!r}")
     buttons = [b.name for b in children(main) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
@@ -304,7 +213,7 @@ def error_box_for(app, main, main_x, broken):
 
 def main():
     first, second, broken = make_photos()
-    app = application()
+    app = application(PID)
     main_window = window(app, pyatspi.ROLE_FRAME, lambda name: name == "Orvanta",
                          "the main window on the accessibility bus")
     main_x = poll("the main window on screen", 20, lambda: x_windows("^Orvanta$"))[0]

@@ -15,43 +15,16 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
 import edges  # noqa: E402
+from desktop import application, children, dialog_takes_return, fail, label_becomes, part, \
+    poll, run, text_of  # noqa: E402
 
 PROGRAM, SCRATCH, FIRST, SECOND = sys.argv[1:5]
 APP_ID = "io.github.orvanta.Orvanta"
 PRIMARY = "HEADLESS-1"
 SECONDARY = "HEADLESS-2"
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def poll(what, seconds, probe):
-    """probe()'s first true result, asked every 0.1 s; fails after `seconds`."""
-    deadline = time.monotonic() + seconds
-    problem = ""
-    while True:
-        try:
-            result = probe()
-            if result:
-                return result
-        except GLib.Error as error:  # an object may go while it is read
-            problem = f" ({error.message})"
-        if time.monotonic() > deadline:
-            fail(f"{what() if callable(what) else what} within {seconds} s{problem}")
-        time.sleep(0.1)
-
-
-def run(*command, seconds=15):
-    try:
-        return subprocess.run(command, check=True, capture_output=True, timeout=seconds).stdout
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        fail(f"{' '.join(command[:3])} did not work: {error} {getattr(error, 'stderr', b'')!r}")
 
 
 # ---- the compositor ----
@@ -129,28 +102,6 @@ def device_detail(shot, rect, output):
 # ---- the accessibility bus ----
 
 
-def children(accessible):
-    accessible.clear_cache()
-    return [c for c in (accessible.getChildAtIndex(i) for i in range(accessible.childCount)) if c]
-
-
-def part(parent, role):
-    matches = [c for c in children(parent) if c.getRole() == role]
-    return matches[0] if matches else None
-
-
-def application(pid):
-    def find():
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == pid:
-                return app
-        return None
-
-    app = poll("the program on the accessibility bus", 30, find)
-    Atspi.Accessible.set_cache_mask(app, Atspi.Cache.NONE)
-    return app
-
-
 def main_frame(app):
     def find():
         for child in children(app):
@@ -163,22 +114,10 @@ def main_frame(app):
 
 def check_shown(frame, path):
     """The label reads the file's name and the text box holds jhead's report on it."""
-    name = os.path.basename(path)
-    seen = [None]
-
-    def label_reads():
-        label = part(frame, pyatspi.ROLE_LABEL)
-        seen[0] = label and label.name
-        return seen[0] == name
-
-    poll(lambda: f"the label to read {name!r} (it reads {seen[0]!r})", 30, label_reads)
+    label_becomes(frame, os.path.basename(path))
     report = part(frame, pyatspi.ROLE_TEXT)
-
-    def report_about():
-        text = report.queryText()
-        return f"File name    : {path}\n" in text.getText(0, text.characterCount)
-
-    poll(f"jhead's report on {path} in the text box", 20, report_about)
+    poll(f"jhead's report on {path} in the text box", 20,
+         lambda: f"File name    : {path}\n" in text_of(report))
 
 
 # ---- the steps ----
@@ -211,13 +150,7 @@ def open_by_keyboard(pid, main, path):
     keys("-M", "ctrl", "o", "-m", "ctrl")
     poll("a file dialog after Ctrl+O", 10, lambda: "Open" in program_windows(pid))
     keys("-M", "ctrl", "a", "-m", "ctrl", "-d", "5", path, "-k", "Return")
-    closed = lambda: "Open" not in program_windows(pid)
-    deadline = time.monotonic() + 3
-    while not closed() and time.monotonic() < deadline:
-        time.sleep(0.1)
-    if not closed():  # a completion list may take the first Return
-        keys("-k", "Return")
-        poll("the file dialog to take the typed path", 10, closed)
+    dialog_takes_return(lambda: "Open" not in program_windows(pid), lambda: keys("-k", "Return"))
 
 
 def settled_picture_window(pid, caption):
