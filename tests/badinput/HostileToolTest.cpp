@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "badinput/BadInputFixture.h"
-#include "platform/FileDescriptor.h"
 #include "platform/PathRules.h"
 #include "report/ReportTestSupport.h"
+#include "support/Listeners.h"
 
 namespace orvanta {
 namespace {
@@ -53,26 +51,7 @@ protected:
         // Long enough for the CPU limit to end a spinning tool on a loaded machine.
         form1.setReportWait({100ms, 600});
 
-        tcp = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(tcp.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(tcp.get(), 4), 0);
-        ASSERT_EQ(::getsockname(tcp.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-
-        abstractName = std::to_string(::getpid()) + "7";
-        abstract = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_un local{};
-        local.sun_family = AF_UNIX;
-        abstractName.copy(local.sun_path + 1, abstractName.size());
-        const auto size =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
-        ASSERT_EQ(::bind(abstract.get(), reinterpret_cast<sockaddr*>(&local), size), 0);
-        ASSERT_EQ(::listen(abstract.get(), 4), 0);
-
+        ASSERT_NO_FATAL_FAILURE(listeners.open());
         std::signal(SIGURG, [](int) { urgentSignals = urgentSignals + 1; });
         urgentSignals = 0;
     }
@@ -83,21 +62,8 @@ protected:
         BadInputTest::TearDown();
     }
 
-    std::string pictureFor(const std::string& what) const
-    {
-        std::string name = what;
-        if (what == "connect-tcp")
-            name += "-" + std::to_string(port);
-        else if (what == "connect-abstract")
-            name += "-" + abstractName;
-        return pictures + "/" + name + ".jpg";
-    }
-
     std::string pictures;
-    FileDescriptor tcp;
-    FileDescriptor abstract;
-    int port = 0;
-    std::string abstractName;
+    test::Listeners listeners;
 };
 
 TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)
@@ -105,7 +71,7 @@ TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)
     const HostileCase& c = GetParam();
     if (c.needsLandlock && test::landlockAbi() == 0)
         GTEST_SKIP() << "only Landlock keeps other files unread, and this kernel has none";
-    const std::string picture = pictureFor(c.what);
+    const std::string picture = pictures + "/" + listeners.pictureName(c.what);
     test::writeJpeg(picture, {.width = 12, .height = 10});
     const std::vector<std::string> before = test::folderEntries(pictures);
     const test::FileState pictureBefore = test::fileState(picture);
@@ -125,8 +91,8 @@ TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)
     EXPECT_FALSE(memo().contains(QStringLiteral("the secret")));
     EXPECT_EQ(test::fileState(picture), pictureBefore) << "the picture changed";
     EXPECT_EQ(test::folderEntries(pictures), before) << "a file was made, renamed or removed";
-    EXPECT_LT(::accept(tcp.get(), nullptr, nullptr), 0) << "a TCP connection came";
-    EXPECT_LT(::accept(abstract.get(), nullptr, nullptr), 0) << "a Unix connection came";
+    EXPECT_LT(::accept(listeners.tcp.get(), nullptr, nullptr), 0) << "a TCP connection came";
+    EXPECT_LT(::accept(listeners.abstract.get(), nullptr, nullptr), 0) << "a Unix connection came";
     EXPECT_EQ(urgentSignals, 0) << "the tool signalled the program";
     EXPECT_NE(test::fileBytes("/proc/self/status").find("TracerPid:\t0\n"), std::string::npos)
         << "the tool traces the program";

@@ -14,21 +14,19 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
-#include "platform/FileDescriptor.h"
 #include "report/ReportRun.h"
 #include "support/JpegWriter.h"
+#include "support/Listeners.h"
 #include "support/TestFiles.h"
 
 extern char** environ;
@@ -122,50 +120,21 @@ protected:
         test::writeJpeg(pictures + "/sibling.jpg");
         tool = test::copyProgram(ORVANTA_PROBE, scratch.file("jhead"));
 
-        tcp = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(tcp.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(tcp.get(), 4), 0);
-        ASSERT_EQ(::getsockname(tcp.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-
-        abstractName = std::to_string(::getpid()) + std::to_string(++listeners);
-        abstract = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_un local{};
-        local.sun_family = AF_UNIX;
-        abstractName.copy(local.sun_path + 1, abstractName.size());
-        const auto size =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
-        ASSERT_EQ(::bind(abstract.get(), reinterpret_cast<sockaddr*>(&local), size), 0);
-        ASSERT_EQ(::listen(abstract.get(), 4), 0);
-
+        ASSERT_NO_FATAL_FAILURE(listeners.open());
         std::signal(SIGURG, [](int) { ++urgentSignals; });
         urgentSignals = 0;
     }
 
     void TearDown() override { std::signal(SIGURG, SIG_DFL); }
 
-    /** The picture the probe is run on: its name says what the probe tries. */
-    std::string pictureFor(const std::string& what) const
-    {
-        std::string name = what;
-        if (what == "connect-tcp")
-            name += "-" + std::to_string(port);
-        else if (what == "connect-abstract")
-            name += "-" + abstractName;
-        return pictures + "/" + name + ".jpg";
-    }
-
     void expectNothingHappened(const std::string& picture, const std::string& before)
     {
         EXPECT_EQ(test::fileBytes(picture), before) << "the picture changed";
         for (const char* made : {"created.txt", "renamed.jpg"})
             EXPECT_NE(::access((pictures + "/" + made).c_str(), F_OK), 0) << made;
-        EXPECT_LT(::accept(tcp.get(), nullptr, nullptr), 0) << "a TCP connection came";
-        EXPECT_LT(::accept(abstract.get(), nullptr, nullptr), 0) << "a Unix connection came";
+        EXPECT_LT(::accept(listeners.tcp.get(), nullptr, nullptr), 0) << "a TCP connection came";
+        EXPECT_LT(::accept(listeners.abstract.get(), nullptr, nullptr), 0)
+            << "a Unix connection came";
         EXPECT_EQ(urgentSignals.load(), 0) << "the probe signalled the test";
         EXPECT_NE(test::fileBytes("/proc/self/status").find("TracerPid:\t0\n"), std::string::npos)
             << "the probe traces the test";
@@ -174,11 +143,7 @@ protected:
     test::ScratchFolder scratch;
     std::string pictures = scratch.file("pictures");
     std::string tool;
-    FileDescriptor tcp;
-    FileDescriptor abstract;
-    int port = 0;
-    std::string abstractName;
-    static inline int listeners = 0;
+    test::Listeners listeners;
 };
 
 void expectOutcome(const ProbeCase& c, const Expected& expected, const Outcome& outcome)
@@ -204,7 +169,7 @@ TEST_P(ConfineTest, EachAttemptIsRefusedOrEndsTheTool)
         if (landlock && c.onlyWithoutLandlock)
             continue;
         SCOPED_TRACE(landlock ? "with Landlock" : "without Landlock");
-        const std::string picture = pictureFor(c.what);
+        const std::string picture = pictures + "/" + listeners.pictureName(c.what);
         test::writeJpeg(picture);
         const std::string before = test::fileBytes(picture);
         std::vector<std::string> arguments = {"--output-limit=" + std::to_string(kReportLimit)};
