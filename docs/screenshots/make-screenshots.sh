@@ -8,16 +8,7 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 out=${2:-$here}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-shots.XXXXXX")
-app_pid=""
 . "$here/../../tests/realx/xsession.sh"
-
-stop_program() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-        app_pid=""
-    fi
-}
 trap 'stop_program; stop_xvfb; rm -rf "$scratch"' EXIT
 
 start_xvfb 1920x1200x24 || { echo "Xvfb could not start" >&2; exit 1; }
@@ -46,9 +37,6 @@ ForegroundNormal=252,252,252
 BackgroundNormal=49,54,59
 ForegroundNormal=239,240,241
 COLOURS
-
-windows_of_program() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1"; }
-main_window() { windows_of_program '^Orvanta$' | head -n 1 | grep .; }
 
 # shoot NAME [VAR=VALUE...]: starts the program with the environment given, opens the photo
 # through the dialog, and saves the window as NAME.png.

@@ -9,35 +9,11 @@ set -eu
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-realx.XXXXXX")
-app_pid=""
 . "$here/xsession.sh"
-
-finish() {
-    status=$?
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    stop_xvfb
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
-        cp "$scratch"/*.png "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap finish EXIT
+trap 'finish stop_xvfb' EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$scratch/orvanta.log" ] && sed 's/^/orvanta: /' "$scratch/orvanta.log" >&2
-    exit 1
-}
-
-if ! start_xvfb 1280x1024x24; then
-    echo "SKIP: Xvfb could not start a display (:99 to :139 tried)"
-    exit 77
-fi
+start_xvfb 1280x1024x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
 
 # Two pictures of one colour each: the first is shrunk by the fit rule into the 184 x 129
 # preview (640 x 480 gives 171 x 129), the second fits and is shown at its own size.
@@ -53,13 +29,11 @@ red.jpg) second=blue.jpg ;;
 *) second=red.jpg ;;
 esac
 
-mkdir -m 700 "$scratch/runtime"
+private_home
 env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$scratch/runtime" HOME="$scratch" "$program" >"$scratch/orvanta.log" 2>&1 &
+    "$program" >"$scratch/orvanta.log" 2>&1 &
 app_pid=$!
 
-windows_of_program() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1"; }
-main_window() { windows_of_program '^Orvanta$' | head -n 1 | grep .; }
 wait_for 20 main_window || fail "the main window did not appear"
 window=$(main_window)
 [ -n "$window" ] || fail "the main window did not appear"
@@ -74,14 +48,8 @@ dialog_window() { windows_of_program '.' | grep -vx "$window" | head -n 1 | grep
 wait_for 10 dialog_window || fail "Ctrl+O opened no file dialog"
 dialog=$(dialog_window)
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 15 "$photos/$first"
-xdotool key Return
-# A completion list may take the first Return.
 dialog_gone() { ! windows_of_program '.' | grep -qx "$dialog"; }
-if ! wait_for 3 dialog_gone; then
-    xdotool key Return
-    wait_for 10 dialog_gone || fail "the file dialog did not take the typed path"
-fi
+type_path "$photos/$first" dialog_gone
 
 # colour_box FILE COLOUR: the bounding box (WxH+X+Y) of COLOUR's pixels in the preview area,
 # which sits at (89, 0) in the window and is 184 x 129.

@@ -13,17 +13,8 @@ set -eu
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-screens.XXXXXX")
-app_pid=""
 wm_pid=""
 . "$here/xsession.sh"
-
-stop_program() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-        app_pid=""
-    fi
-}
 
 stop_wm() {
     if [ -n "$wm_pid" ]; then
@@ -32,65 +23,22 @@ stop_wm() {
         wm_pid=""
     fi
 }
-
-finish() {
-    status=$?
-    stop_program
-    stop_wm
-    stop_xvfb
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
-        cp "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap finish EXIT
+trap 'finish stop_wm stop_xvfb' EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$scratch"/*.log; do
-        [ -s "$log" ] && tail -n 30 "$log" | sed "s|^|$(basename "$log" .log): |" >&2
-    done
-    exit 1
-}
-
-for tool in xrandr openbox; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-start_xvfb 3200x1080x24 || { echo "SKIP: Xvfb could not start a display (:99 to :139 tried)"; exit 77; }
+need xrandr openbox
+start_xvfb 3200x1080x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
 xrandr --setmonitor '*primary' 1920/508x1080/286+0+0 screen >/dev/null
 xrandr --setmonitor second 1280/339x1024/271+1920+0 none >/dev/null
 [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] ||
     fail "Xvfb did not take two monitors: $(xrandr --listmonitors)"
 
-mkdir -m 700 "$scratch/runtime"
-export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime"
+private_home
 photos="$scratch/photos"
 mkdir "$photos"
-/usr/bin/python3 - "$scratch/stripes.pgm" <<'PYTHON'
-import sys
-width, height = 3000, 2000
-row = bytes(0 if x % 2 == 0 else 255 for x in range(width))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"P5 %d %d 255\n" % (width, height) + row * height)
-PYTHON
-cjpeg -quality 100 -grayscale -outfile "$photos/stripes.jpg" "$scratch/stripes.pgm"
-rm "$scratch/stripes.pgm"
 picture="$photos/stripes.jpg"
+stripes_jpeg "$picture"
 
-# A window that goes while xdotool looks at it makes xdotool fail with an X error; it looks again.
-windows_of_program() {
-    for attempt in 1 2 3; do
-        if found=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>"$scratch/search.err"); then
-            echo "$found"
-            return 0
-        fi
-        grep -q 'X Error' "$scratch/search.err" || return 1
-    done
-    return 1
-}
-main_window() { windows_of_program '^Orvanta$' | head -n 1 | grep .; }
 picture_window() { windows_of_program '^Picture --> ' | head -n 1 | grep .; }
 no_picture_window() { ! picture_window; }
 
@@ -148,13 +96,8 @@ open_by_keyboard() {
     done
     dialog=$(dialog_window)
     activate "$dialog"
-    xdotool type --delay 10 "$1"
-    xdotool key Return
     dialog_gone() { ! windows_of_program '^Open$' | grep -qx "$dialog"; }
-    if ! wait_for 3 dialog_gone; then
-        xdotool key Return
-        wait_for 10 dialog_gone || fail "the file dialog did not take the typed path"
-    fi
+    type_path "$1" dialog_gone
 }
 
 # run_case WM SCALE: one start of the program, both monitors.

@@ -1,7 +1,113 @@
-# Shared by the real-X scripts: a private Xvfb, screenshots and bounded waits.
-# Sourced; expects $scratch to be a folder of the caller's own.
+# Shared by the scripts that run the program on a private display (here under Xvfb,
+# tests/wayland under sway, docs/screenshots): the end of a run, failing and skipping, bounded
+# waits, a private home, a private session bus with the accessibility bus, Xvfb and X windows.
+# Sourced; expects $scratch to be a folder of the caller's own. The program's process id goes
+# in $app_pid.
 
+app_pid=""
 xvfb_pid=""
+bus_pid=""
+
+stop_program() {
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=""
+    fi
+}
+
+# finish STOP...: the EXIT trap (trap 'finish stop_xvfb' EXIT). Stops the program, then runs
+# each STOP command for what the caller started; keeps a failed run's logs and screenshots in
+# $ORVANTA_REALX_KEEP where that is set, and removes the scratch folder.
+finish() {
+    status=$?
+    stop_program
+    for stop in "$@"; do
+        "$stop"
+    done
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
+        cp "$scratch"/*.png "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+    exit "$status"
+}
+
+# fail MESSAGE: says what failed, then the end of each log in the scratch folder; exits 1.
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$scratch"/*.log; do
+        [ -s "$log" ] && tail -n 40 "$log" | sed "s|^|$(basename "$log" .log): |" >&2
+    done
+    exit 1
+}
+
+# skip REASON: exits 77, which CTest counts as skipped.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# need TOOL...: skips the test where one of the tools is not installed.
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+    done
+}
+
+# The drivers read the program with Debian's own Python, which has python3-pyatspi.
+need_pyatspi() {
+    [ -x /usr/bin/python3 ] || fail "Debian's /usr/bin/python3 is missing"
+    /usr/bin/python3 -c 'import pyatspi' 2>"$scratch/python.log" ||
+        fail "pyatspi does not load in /usr/bin/python3 (Debian package python3-pyatspi)"
+}
+
+# private_home: HOME is the scratch folder and XDG_RUNTIME_DIR a folder in it that only the user
+# can enter, so that nothing the program or the buses keep lands in the user's home.
+private_home() {
+    mkdir -m 700 "$scratch/runtime"
+    export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime"
+}
+
+# stripes_jpeg FILE: a 3000 x 2000 greyscale JPEG of one-pixel black and white columns, larger
+# than any screen here. Shrunk by dropping pixels, it keeps detail down to the device pixel
+# where the program draws at full resolution, which edges.py tells.
+stripes_jpeg() {
+    /usr/bin/python3 - "$scratch/stripes.pgm" <<'PYTHON'
+import sys
+width, height = 3000, 2000
+row = bytes(0 if x % 2 == 0 else 255 for x in range(width))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"P5 %d %d 255\n" % (width, height) + row * height)
+PYTHON
+    cjpeg -quality 100 -grayscale -outfile "$1" "$scratch/stripes.pgm"
+    rm "$scratch/stripes.pgm"
+}
+
+# start_buses: a private session bus and, through it, the accessibility bus; exports
+# DBUS_SESSION_BUS_ADDRESS. Fails when either does not come up.
+start_buses() {
+    command -v dbus-daemon >/dev/null 2>&1 || return 1
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session-bus"
+    setsid dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
+        >"$scratch/session-bus.log" 2>&1 &
+    bus_pid=$!
+    bus_up() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; }
+    wait_for 10 bus_up || return 1
+    # Asking for the accessibility bus's address starts it (at-spi-bus-launcher, by activation).
+    timeout 20 dbus-send --session --print-reply --reply-timeout=15000 --dest=org.a11y.Bus \
+        /org/a11y/bus org.a11y.Bus.GetAddress >"$scratch/a11y-address.log" 2>&1 &&
+        grep -q 'unix:' "$scratch/a11y-address.log"
+}
+
+# The session bus leads a process group of its own, which holds everything it started: the
+# accessibility bus launcher, that bus and its registry.
+stop_buses() {
+    if [ -n "$bus_pid" ]; then
+        kill -TERM "-$bus_pid" 2>/dev/null || true
+        wait "$bus_pid" 2>/dev/null || true
+        bus_pid=""
+    fi
+}
 
 # Starts Xvfb on the first free display from :99 on and exports DISPLAY; fails when none starts.
 start_xvfb() {
@@ -55,4 +161,29 @@ wait_for() {
 screenshot() {
     xwd -root -silent >"$scratch/screen.xwd"
     convert "xwd:$scratch/screen.xwd" "png:$1"
+}
+
+# windows_of_program CAPTION: the program's visible X windows whose caption matches. A window
+# that goes while xdotool looks at it makes xdotool fail with an X error; it looks again.
+windows_of_program() {
+    for attempt in 1 2 3; do
+        if found=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>"$scratch/search.err"); then
+            echo "$found"
+            return 0
+        fi
+        grep -q 'X Error' "$scratch/search.err" || return 1
+    done
+    return 1
+}
+main_window() { windows_of_program '^Orvanta$' | head -n 1 | grep .; }
+
+# type_path PATH GONE: types PATH into the focused file dialog and presses Return; GONE is a
+# command that succeeds once the dialog has closed. A completion list may take the first Return.
+type_path() {
+    xdotool type --delay 15 "$1"
+    xdotool key Return
+    if ! wait_for 3 "$2"; then
+        xdotool key Return
+        wait_for 10 "$2" || fail "the file dialog did not take the typed path"
+    fi
 }

@@ -1,9 +1,8 @@
-# Shared by the Wayland scripts: a private headless sway, a private session bus with the
-# accessibility bus, and bounded waits. Sourced; expects $scratch to be a folder of the
-# caller's own. sway will not run as root, so as root it runs as the unprivileged "nobody".
+# Shared by the Wayland scripts: a private headless sway. Sourced after tests/realx/xsession.sh,
+# whose waits it uses; expects $scratch to be a folder of the caller's own. sway will not run as
+# root, so as root it runs as the unprivileged "nobody".
 
 sway_pid=""
-bus_pid=""
 
 # start_sway: starts sway on the headless backend with one output, HEADLESS-1, and exports
 # WAYLAND_DISPLAY (an absolute path) and SWAYSOCK; fails when it does not come up.
@@ -41,43 +40,4 @@ stop_sway() {
         wait "$sway_pid" 2>/dev/null || true
         sway_pid=""
     fi
-}
-
-# start_buses: a private session bus and, through it, the accessibility bus; exports
-# DBUS_SESSION_BUS_ADDRESS. Fails when either does not come up.
-start_buses() {
-    command -v dbus-daemon >/dev/null 2>&1 || return 1
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session-bus"
-    setsid dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
-        >"$scratch/session-bus.log" 2>&1 &
-    bus_pid=$!
-    bus_up() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; }
-    wait_for 10 bus_up || return 1
-    timeout 20 dbus-send --session --print-reply --reply-timeout=15000 --dest=org.a11y.Bus \
-        /org/a11y/bus org.a11y.Bus.GetAddress >"$scratch/a11y-address.log" 2>&1 &&
-        grep -q 'unix:' "$scratch/a11y-address.log"
-}
-
-# The session bus leads a process group of its own, which holds everything it started.
-stop_buses() {
-    if [ -n "$bus_pid" ]; then
-        kill -TERM "-$bus_pid" 2>/dev/null || true
-        wait "$bus_pid" 2>/dev/null || true
-        bus_pid=""
-    fi
-}
-
-# wait_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or time is up.
-wait_for() {
-    limit=$(($1 * 10))
-    shift
-    tries=0
-    while [ "$tries" -lt "$limit" ]; do
-        if "$@" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    return 1
 }

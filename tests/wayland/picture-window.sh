@@ -14,44 +14,16 @@ qt_plugins=$2
 here=$(cd "$(dirname "$0")" && pwd)
 app_id=io.github.orvanta.Orvanta
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wayland.XXXXXX")
-app_pid=""
+. "$here/../realx/xsession.sh"
 . "$here/compositor.sh"
-
-finish() {
-    status=$?
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    stop_sway
-    stop_buses
-    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
-        cp "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap finish EXIT
+trap 'finish stop_sway stop_buses' EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$scratch"/*.log; do
-        [ -s "$log" ] && tail -n 40 "$log" | sed "s|^|$(basename "$log" .log): |" >&2
-    done
-    exit 1
-}
-
-for tool in sway swaymsg wtype grim; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-    fail "pyatspi does not load in /usr/bin/python3 (Debian package python3-pyatspi)"
+need sway swaymsg wtype grim
+need_pyatspi
 [ -d "$qt_plugins/platforms" ] || fail "no Qt plugin folder at $qt_plugins"
 
-# Nothing on the buses or in the program keeps files in the user's home.
-export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_home
 start_sway "$app_id" || fail "sway did not start"
 start_buses || fail "no session bus with an accessibility bus came up"
 
@@ -59,16 +31,8 @@ start_buses || fail "no session bus with an accessibility bus came up"
 # pixels, they keep detail down to the device pixel where the program draws at full resolution.
 photos="$scratch/photos"
 mkdir "$photos"
-/usr/bin/python3 - "$scratch/stripes.pgm" <<'PYTHON'
-import sys
-width, height = 3000, 2000
-row = bytes(0 if x % 2 == 0 else 255 for x in range(width))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"P5 %d %d 255\n" % (width, height) + row * height)
-PYTHON
-cjpeg -quality 100 -grayscale -outfile "$photos/a.jpg" "$scratch/stripes.pgm"
+stripes_jpeg "$photos/a.jpg"
 cp "$photos/a.jpg" "$photos/b.jpg"
-rm "$scratch/stripes.pgm"
 first=$(ls -U "$photos" | head -n 1)
 case "$first" in
 a.jpg) second=b.jpg ;;
