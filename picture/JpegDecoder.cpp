@@ -210,8 +210,13 @@ Decoded decodeJpeg(const PictureBytes& bytes, DecodeOptions options)
                                                                       : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), scale, tooLarge(codec.info.image_width, codec.info.image_height)};
-    if (!survives(codec, [&] { readRows(codec, image); }))
+    if (!survives(codec, [&] { readRows(codec, image); })) {
+        // Nobody looks at a cancelled decode's rows; copying them would briefly hold the picture
+        // twice, at the moment the user has already moved on to the next one.
+        if (codec.progress.stopped)
+            return {QImage(), scale, codec.failure()};
         return {rowsSoFar(image, codec.info.output_scanline), scale, codec.failure()};
+    }
     return {std::move(image), scale, std::nullopt};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace orvanta {
@@ -12,6 +13,8 @@ namespace {
 
 // The x86-64 huge page; below it the ordinary allocation is as good.
 constexpr std::uint64_t kLargePage = 2u << 20;
+// Far above the blocks a window or a report asks for, far below a picture file's.
+constexpr int kMappedBlock = 1 << 20;
 
 void freePixels(void* memory)
 {
@@ -44,6 +47,12 @@ QImage imageInLargePages(int width, int height, QImage::Format format)
     if (image.isNull())
         std::free(memory);
     return image;
+}
+
+void mapLargeBlocksApart()
+{
+    // Setting the limit also stops glibc from moving it.
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 }
 
 } // namespace orvanta

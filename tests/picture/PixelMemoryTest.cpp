@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,40 @@ TEST(PixelMemorySizes, AreRefusedAsQImageRefusesThem)
         EXPECT_TRUE(image.isNull()) << width << " x " << height;
     }
 }
+
+// glibc's own limit for a block of its own mapping climbs to the largest block freed so far;
+// past that, blocks of a picture file's size come from arenas that keep them once freed. With
+// the limit fixed, such a block is mapped apart however large a block was freed before.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
+{
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of glibc's";
+}
+#else
+// The compiler may drop a block nobody uses; it cannot see through this.
+void* used(void* memory)
+{
+    asm volatile("" : : "r"(memory) : "memory");
+    return memory;
+}
+
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
+{
+    mapLargeBlocksApart();
+    for (const size_t freedFirst : {size_t{24} << 20, size_t{6} << 20}) {
+        std::free(used(std::malloc(freedFirst)));
+        for (const size_t block : {size_t{1} << 20, size_t{7} << 20, size_t{5} << 20}) {
+            const size_t mappedBefore = ::mallinfo2().hblkhd;
+            void* memory = used(std::malloc(block));
+            ASSERT_NE(memory, nullptr);
+            const size_t mappedWhileHeld = ::mallinfo2().hblkhd;
+            std::free(memory);
+            EXPECT_GE(mappedWhileHeld, mappedBefore + block)
+                << block << " bytes after freeing " << freedFirst;
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace orvanta
