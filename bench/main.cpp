@@ -32,6 +32,7 @@ void chooseHeadlessScreen(const ScratchTree& scratch)
 
 struct Options {
     bool quick = false;
+    int repetitions = 0;
     std::vector<char*> benchmarkArgs;
 };
 
@@ -42,6 +43,10 @@ Options readOptions(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             options.quick = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--repetitions=", 14) == 0) {
+            options.repetitions = std::atoi(argv[i] + 14);
             continue;
         }
         hasOut = hasOut || std::strncmp(argv[i], "--benchmark_out=", 16) == 0;
@@ -100,6 +105,12 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
         fixtures.alone = scratch.file("alone/picture-48MP.jpg");
         copyFile(fixtures.drawn.back().path, fixtures.alone);
     }
+    // Twenty quick steps forward from the first file need 21 of them.
+    const std::string burst = scratch.file("burst-24MP");
+    makeListingFolder(burst, 0);
+    for (int i = 0; i <= 20; ++i)
+        copyFile(fixtures.drawn.front().path, burst + "/burst-" + std::to_string(i) + ".jpg");
+    fixtures.burst = burst + "/burst-0.jpg";
     makeListingFolder(scratch.file("bomb"), 0);
     fixtures.bomb = scratch.file("bomb/claims-32768x32767.jpg");
     const long bombBytes = writeClaimingJpeg(fixtures.bomb, 32768, 32767);
@@ -117,6 +128,7 @@ int runBenchmarks(int argc, char** argv)
     QApplication application(qtArgc, argv);
 
     const Fixtures fixtures = makeFixtures(scratch, options.quick);
+    setRepetitionsForAll(options.repetitions);
     registerPictureBenches(fixtures);
     registerFolderBenches(fixtures);
     registerWindowBenches(fixtures);
@@ -142,9 +154,12 @@ int main(int argc, char** argv)
     try {
         const bool memoryChild = argc > 1 && std::strcmp(argv[1], "--memory-child") == 0;
         const bool bombChild = argc > 1 && std::strcmp(argv[1], "--bomb-child") == 0;
-        if (memoryChild || bombChild) {
+        const bool burstChild = argc > 1 && std::strcmp(argv[1], "--burst-child") == 0;
+        if (memoryChild || bombChild || burstChild) {
             int qtArgc = 1;
             QApplication application(qtArgc, argv);
+            if (burstChild)
+                return orvanta::bench::runBurstChild(argc, argv);
             return memoryChild ? orvanta::bench::runMemoryChild(argc, argv)
                                : orvanta::bench::runBombChild(argc, argv);
         }
