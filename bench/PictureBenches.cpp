@@ -124,10 +124,10 @@ struct Box {
     double targetMs;
 };
 
-int drawRepetitions(const PictureFixture& picture)
-{
-    return picture.label == "48MP" ? 5 : 9;
-}
+// The fresh figure explains the decode's and spreads far less; the draw figures spread by well
+// under a millisecond once past their first paint.
+constexpr int kFreshRepetitions = 9;
+constexpr int kDrawRepetitions = 9;
 
 constexpr Box kBoxes[] = {{"preview", {184, 129}, 5}, {"window", {1910, 1030}, 25}};
 
@@ -139,15 +139,15 @@ void registerPictureBenches(const Fixtures& fixtures)
         registerFigure({"decode/" + picture.label, "ms", "djpeg -dct float", "1.10 x djpeg"},
                        repetitionsFor(picture.repetitions), decodeFigure, picture.path);
         registerFigure({"fresh/" + picture.label, "ms", "djpeg -dct float", "(the decode's floor)"},
-                       repetitionsFor(picture.repetitions), floorFigure, picture.path);
+                       repetitionsFor(kFreshRepetitions), floorFigure, picture.path);
     }
     for (const PictureFixture& picture : fixtures.drawn) {
         for (const Box& box : kBoxes) {
             registerFigure({"draw/" + picture.label + "/" + box.label, "ms", "(fixed)",
                             std::to_string(box.size.width()) + "x" +
                                 std::to_string(box.size.height()) + " box"},
-                           repetitionsFor(drawRepetitions(picture)), drawFigure, picture.path,
-                           box.size, box.targetMs);
+                           repetitionsFor(kDrawRepetitions), drawFigure, picture.path, box.size,
+                           box.targetMs);
         }
     }
 }

@@ -54,8 +54,12 @@ void stepFigure(benchmark::State& state, const std::string& firstFile)
 {
     WindowRig& rig = rigFor("step " + firstFile);
     for (auto _ : state) {
-        if (rig.atEnd() || rig.form1.currentFile().empty())
+        if (rig.atEnd() || rig.form1.currentFile().empty()) {
             rig.open(firstFile);
+            // The folder lists its files in the file system's order, firstFile maybe last.
+            if (rig.atEnd())
+                rig.open((*FileList)[0]);
+        }
         WindowRig::idle(kLookMs);
         const Path before = rig.form1.currentFile();
         const Path next = (*FileList)[static_cast<std::size_t>(FileIndex) + 1];
@@ -148,10 +152,10 @@ void registerWindowBenches(const Fixtures& fixtures)
     if (fixtures.alone.empty())
         return;
     registerFigure({"open/48MP", "ms", "jhead + max(200 ms, djpeg)", "1.10 x reference"},
-                   repetitionsFor(5), openFigure, fixtures.alone);
-    registerFigure({"stall/48MP", "ms", "-", "50 ms"}, repetitionsFor(5), stallFigure,
+                   repetitionsFor(11), openFigure, fixtures.alone);
+    registerFigure({"stall/48MP", "ms", "-", "50 ms"}, repetitionsFor(9), stallFigure,
                    fixtures.alone);
-    registerFigure({"large/48MP", "ms", "-", "30 ms"}, repetitionsFor(5), largeFigure,
+    registerFigure({"large/48MP", "ms", "-", "30 ms"}, repetitionsFor(9), largeFigure,
                    fixtures.alone);
 }
 

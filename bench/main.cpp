@@ -72,19 +72,19 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
     std::printf("Writing fixtures under %s\n", scratch.path().c_str());
     std::fflush(stdout);
     Fixtures fixtures;
-    fixtures.pictures.push_back(writePicture(scratch, "2MP", 1728, 1152, 9));
-    fixtures.pictures.push_back(writePicture(scratch, "12MP", 4240, 2832, 7));
-    fixtures.pictures.push_back(writePicture(scratch, "24MP", 6000, 4000, 7));
+    fixtures.pictures.push_back(writePicture(scratch, "2MP", 1728, 1152, 15));
+    fixtures.pictures.push_back(writePicture(scratch, "12MP", 4240, 2832, 15));
+    fixtures.pictures.push_back(writePicture(scratch, "24MP", 6000, 4000, 15));
     if (!quick)
-        fixtures.pictures.push_back(writePicture(scratch, "48MP", 8000, 6000, 5));
+        fixtures.pictures.push_back(writePicture(scratch, "48MP", 8000, 6000, 15));
     for (const PictureFixture& picture : fixtures.pictures) {
         if (picture.label == "24MP" || picture.label == "48MP")
             fixtures.drawn.push_back(picture);
     }
 
-    fixtures.folders.push_back({"10k", scratch.file("folder-10k"), 9});
+    fixtures.folders.push_back({"10k", scratch.file("folder-10k"), 15});
     if (!quick)
-        fixtures.folders.push_back({"100k", scratch.file("folder-100k"), 5});
+        fixtures.folders.push_back({"100k", scratch.file("folder-100k"), 11});
     for (const FolderFixture& folder : fixtures.folders)
         makeListingFolder(folder.folder, folder.label == "10k" ? 10000 : 100000);
 
