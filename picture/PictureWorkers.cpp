@@ -28,9 +28,8 @@ class WorkerPool {
 public:
     WorkerPool()
     {
-        // The workers read and free files' bytes as the window's thread does; one arena lets
-        // either reuse what the other freed.
-        shareOneMallocArena();
+        // The workers read files and decode them: the largest blocks the program frees.
+        mapLargeBlocksApart();
         // Enough for the picture being shown, the one decoded ahead and the picture window's.
         const unsigned count = std::max(3u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)

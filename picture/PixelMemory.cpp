@@ -13,6 +13,8 @@ namespace {
 
 // The x86-64 huge page; below it the ordinary allocation is as good.
 constexpr std::uint64_t kLargePage = 2u << 20;
+// Far above the blocks a window or a report asks for, far below a picture file's.
+constexpr int kMappedBlock = 1 << 20;
 
 void freePixels(void* memory)
 {
@@ -47,12 +49,10 @@ QImage imageInLargePages(int width, int height, QImage::Format format)
     return image;
 }
 
-void shareOneMallocArena()
+void mapLargeBlocksApart()
 {
-    // glibc still decides by itself which blocks get a mapping of their own: fixing that at a
-    // megabyte kept memory from piling up as well, but made the window's thread fault in every
-    // file's bytes afresh instead of reusing the last file's, 10 ms more for a 48 MP file.
-    ::mallopt(M_ARENA_MAX, 1);
+    // Setting the limit also stops glibc from moving it.
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 }
 
 } // namespace orvanta

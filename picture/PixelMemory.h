@@ -14,14 +14,13 @@ namespace orvanta {
 QImage imageInLargePages(int width, int height, QImage::Format format);
 
 /**
- * Has every thread allocate from glibc's one main arena. By default each thread that allocates
- * gets an arena of its own, and what a thread frees stays there for that thread: the picture
- * workers, which read every file's bytes and decode it, each kept a file's bytes or two
- * resident that the window's thread, reading the same files, could not reuse, and resident
- * memory grew from round to round of quick stepping. With one arena, what one thread frees the
- * next allocation of any thread reuses. Process-wide; the picture workers call it when they
- * start, and calling it again is harmless.
+ * Has the C library give every block of a megabyte or more (a file's bytes, libjpeg's larger
+ * buffers) a mapping of its own that goes back to the system when the block is freed. By
+ * default glibc raises that limit to the size of the largest block freed so far, after which
+ * blocks of a picture file's size are carved from the per-thread arenas, which keep what is
+ * freed: each round of stepping then leaves a file's bytes or two more resident per thread.
+ * Process-wide; the picture workers call it when they start, and calling it again is harmless.
  */
-void shareOneMallocArena();
+void mapLargeBlocksApart();
 
 } // namespace orvanta

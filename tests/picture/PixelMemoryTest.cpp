@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <ostream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,11 @@ TEST(PixelMemorySizes, AreRefusedAsQImageRefusesThem)
     }
 }
 
-// A picture file's bytes freed on a worker must serve the window's thread's next read of a file
-// of that size, not stay behind in the worker's own arena.
+// glibc's own limit for a block of its own mapping climbs to the largest block freed so far;
+// past that, blocks of a picture file's size come from arenas that keep them once freed. With
+// the limit fixed, such a block is mapped apart however large a block was freed before.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-TEST(MallocArena, IsSharedByAllThreads)
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
 {
     GTEST_SKIP() << "the sanitizer's allocator takes the place of glibc's";
 }
@@ -94,22 +95,21 @@ void* used(void* memory)
     return memory;
 }
 
-TEST(MallocArena, IsSharedByAllThreads)
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
 {
-    shareOneMallocArena();
-    constexpr size_t kFileBytes = size_t{6} << 20;
-    void* freedByWorker = nullptr;
-    std::thread worker([&] {
-        // The first block of this size gets a mapping of its own, and freeing it makes glibc
-        // serve the next ones from an arena.
-        std::free(used(std::malloc(kFileBytes)));
-        freedByWorker = used(std::malloc(kFileBytes));
-        std::free(freedByWorker);
-    });
-    worker.join();
-    void* takenByWindow = used(std::malloc(kFileBytes));
-    EXPECT_EQ(takenByWindow, freedByWorker) << "the worker's freed bytes were not reused";
-    std::free(takenByWindow);
+    mapLargeBlocksApart();
+    for (const size_t freedFirst : {size_t{24} << 20, size_t{6} << 20}) {
+        std::free(used(std::malloc(freedFirst)));
+        for (const size_t block : {size_t{1} << 20, size_t{7} << 20, size_t{5} << 20}) {
+            const size_t mappedBefore = ::mallinfo2().hblkhd;
+            void* memory = used(std::malloc(block));
+            ASSERT_NE(memory, nullptr);
+            const size_t mappedWhileHeld = ::mallinfo2().hblkhd;
+            std::free(memory);
+            EXPECT_GE(mappedWhileHeld, mappedBefore + block)
+                << block << " bytes after freeing " << freedFirst;
+        }
+    }
 }
 #endif
 
