@@ -38,9 +38,8 @@ constexpr int kBurstRounds = 5;
 constexpr int kBurstSteps = 20;
 constexpr int kQuickStepMs = 120;
 // The peak, or what stays resident, after the last round may pass the first round's by no more
-// than the long-session test's slack: what the allocator keeps of small blocks, and a file's
-// bytes (7 MB) read again just as two pictures are held, which a later round may meet and the
-// first not. A picture more would be 69 MiB.
+// than the long-session test's slack for what the allocator keeps of small blocks; a picture
+// more would be 69 MiB.
 constexpr double kBurstGrowthTargetMiB = 16;
 
 /** The numbers a child wrote: "ok" and numbers, or "error" and what went wrong. */
