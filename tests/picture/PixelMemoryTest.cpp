@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <ostream>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +84,48 @@ TEST(PixelMemorySizes, AreRefusedAsQImageRefusesThem)
             << width << " x " << height;
         EXPECT_TRUE(image.isNull()) << width << " x " << height;
     }
+}
+
+// Pages of the image that the kernel holds in memory now.
+std::size_t residentBytes(const QImage& image)
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(image.constBits()) / 4096 * 4096;
+    const auto end = reinterpret_cast<std::uintptr_t>(image.constBits()) +
+                     static_cast<std::uintptr_t>(image.sizeInBytes());
+    std::vector<unsigned char> pages((end - first + 4095) / 4096);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
+        return 0;
+    return static_cast<std::size_t>(
+               std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) *
+           4096;
+}
+
+// Faulting in ahead of the writer must neither touch what the writer wrote nor run further
+// ahead than its lead: a decode let go early takes no more memory than it used.
+TEST(PrefaultedPixels, StaysItsLeadAheadAndKeepsWhatIsWritten)
+{
+    QImage image = imageInLargePages(6000, 4000, QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    const std::size_t line = static_cast<std::size_t>(image.bytesPerLine());
+    constexpr int kWrittenRows = 1000;
+    {
+        PrefaultedPixels prefaulted(image);
+        for (int y = 0; y < kWrittenRows; ++y) {
+            std::memset(image.scanLine(y), y % 251, line);
+            prefaulted.writtenUpTo(line * static_cast<std::size_t>(y + 1));
+        }
+        // Until the thread has reached its lead, or has given up where the kernel cannot
+        // prefault; bounded, whatever happens.
+        const std::size_t lead = line * kWrittenRows + kPrefaultLead;
+        for (int wait = 0; wait < 200 && residentBytes(image) + (2u << 20) < lead; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(residentBytes(image), lead + (2u << 20)) << "ran ahead past its lead";
+    }
+    for (int y = 0; y < kWrittenRows; y += 97)
+        EXPECT_EQ(image.constScanLine(y)[line - 1], y % 251) << "row " << y;
+    EXPECT_LT(residentBytes(image), static_cast<std::size_t>(image.sizeInBytes()))
+        << "the rest of the image was faulted in after the owner was done";
 }
 
 // glibc's own limit for a block of its own mapping climbs to the largest block freed so far;
