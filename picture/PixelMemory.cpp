@@ -75,9 +75,9 @@ void PrefaultedPixels::faultIn(std::uintptr_t first, std::uintptr_t end)
         const std::uintptr_t limit = std::min<std::uintptr_t>(
             end, first + written_.load(std::memory_order_relaxed) + kPrefaultLead);
         if (next >= limit) {
-            // The writer needs a few milliseconds for the lead; looking a few times meanwhile
-            // costs nothing worth counting.
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
+            // The writer needs tens of milliseconds to use up the lead; looking every couple of
+            // them keeps this thread off a busy machine's cores.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         // A huge page at a time: the writer never waits long on memory this thread holds.
