@@ -31,8 +31,9 @@ struct Fixtures {
     std::vector<StepFixture> steps; // 24 MP first, then 48 MP
     std::string alone;              // the 48 MP picture alone in a folder; empty with --quick
     std::string bomb;               // a small file claiming 32,768 x 32,767, alone in a folder
+    std::string burst;              // the first of 21 copies of the 24 MP picture in a folder
     std::string resultFile;         // where a child figure writes its numbers
-    int stepRepetitions = 7;
+    int stepRepetitions = 11;
     int memorySteps = 50;
 };
 
@@ -47,6 +48,8 @@ void releaseWindowBenches();
 
 /** The hidden mode the memory figure runs itself in: args are first file, steps, result file. */
 int runMemoryChild(int argc, char** argv);
+/** The hidden mode of the burst figures: args are first file, rounds, steps, result file. */
+int runBurstChild(int argc, char** argv);
 /** The hidden mode of the bomb figures: args are the file and the result file. */
 int runBombChild(int argc, char** argv);
 

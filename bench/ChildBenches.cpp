@@ -1,12 +1,17 @@
 // Figures measured in a fresh process of their own, for its memory: memory, 50 steps with the
-// picture window open; bomb, a small file claiming 32,768 x 32,767 pixels, opened and shown large.
+// picture window open; memory/burst, rounds of quick steps to and fro; bomb, a small file claiming
+// 32,768 x 32,767 pixels, opened and shown large.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
@@ -14,6 +19,8 @@
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
 #include "bench/WindowRig.h"
+#include "browse/FileList.h"
+#include "picture/DecodeJob.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
 
@@ -24,6 +31,16 @@ namespace {
 constexpr double kMiB = 1024.0;
 constexpr double kBombTargetMs = 2000;
 constexpr double kBombGrowthTargetMiB = 300;
+// Five rounds of 20 quick steps forward and 20 back; a quick step is a click, then this long
+// for the event loop before the next: less than the pause before the report is read, so most
+// steps supersede the one before, as when a user hurries through a folder.
+constexpr int kBurstRounds = 5;
+constexpr int kBurstSteps = 20;
+constexpr int kQuickStepMs = 120;
+// The peak, or what stays resident, after the last round may pass the first round's by no more
+// than the long-session test's slack for what the allocator keeps of small blocks; a picture
+// more would be 69 MiB.
+constexpr double kBurstGrowthTargetMiB = 16;
 
 /** The numbers a child wrote: "ok" and numbers, or "error" and what went wrong. */
 struct ChildResult {
@@ -74,6 +91,48 @@ void memoryFigure(benchmark::State& state, const Fixtures& fixtures)
     }
 }
 
+enum class BurstNumber { Peak, Growth };
+
+/**
+ * The burst child's numbers: start-up, the picture's width and height, then the peak and the
+ * resident memory after each round. Both burst figures come from one run of it.
+ */
+const ChildResult& burstResult(const Fixtures& fixtures, double& ms)
+{
+    static std::optional<ChildResult> result;
+    static double childMs = 0;
+    if (!result) {
+        result = runChild({"--burst-child", fixtures.burst, std::to_string(kBurstRounds),
+                           std::to_string(kBurstSteps)},
+                          fixtures.resultFile, childMs);
+    }
+    ms = childMs;
+    return *result;
+}
+
+void burstFigure(benchmark::State& state, const Fixtures& fixtures, BurstNumber number)
+{
+    for (auto _ : state) {
+        double ms = 0;
+        const ChildResult& result = burstResult(fixtures, ms);
+        const std::vector<double>& n = result.numbers;
+        if (!result.error.empty() || n.size() != 3 + 2 * kBurstRounds) {
+            state.SkipWithError(result.error.c_str());
+            break;
+        }
+        const double startupKiB = n[0];
+        const double pictureKiB = 3.0 * n[1] * n[2] / 1024;
+        const double lastPeakKiB = n[n.size() - 2];
+        const double growthKiB = std::max(lastPeakKiB - n[3], n.back() - n[4]);
+        state.SetIterationTime(ms / 1000);
+        if (number == BurstNumber::Peak)
+            recordFigure(state, lastPeakKiB / kMiB, startupKiB / kMiB,
+                         (startupKiB + 3 * pictureKiB) / kMiB);
+        else
+            recordFigure(state, growthKiB / kMiB, 0, kBurstGrowthTargetMiB);
+    }
+}
+
 /** Which of the bomb child's numbers a figure stands for: open ms, window ms, growth KiB. */
 void bombFigure(benchmark::State& state, const Fixtures& fixtures, int number)
 {
@@ -94,26 +153,20 @@ void bombFigure(benchmark::State& state, const Fixtures& fixtures, int number)
     }
 }
 
-void registerOnce(const Figure& figure, auto function, auto&&... arguments)
-{
-    describeFigure(figure);
-    benchmark::RegisterBenchmark(figure.name.c_str(), function, arguments...)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
-}
-
 } // namespace
 
 void registerChildBenches(const Fixtures& fixtures)
 {
-    registerOnce(
-        {"memory/" + fixtures.steps.front().label, "MiB", "start-up", "start-up + 3 pictures"},
+    registerFigure(
+        {"memory/" + fixtures.steps.front().label, "MiB", "start-up", "start-up + 3 pictures"}, 1,
         memoryFigure, fixtures);
-    registerOnce({"bomb/open", "ms", "-", "2 s"}, bombFigure, fixtures, 0);
-    registerOnce({"bomb/window", "ms", "-", "2 s"}, bombFigure, fixtures, 1);
-    registerOnce({"bomb/memory", "MiB", "-", "300 MiB growth"}, bombFigure, fixtures, 2);
+    registerFigure({"memory/burst", "MiB", "start-up", "start-up + 3 pictures"}, 1, burstFigure,
+                   fixtures, BurstNumber::Peak);
+    registerFigure({"memory/burst/growth", "MiB", "-", "16 MiB (allocator slack)"}, 1, burstFigure,
+                   fixtures, BurstNumber::Growth);
+    registerFigure({"bomb/open", "ms", "-", "2 s"}, 1, bombFigure, fixtures, 0);
+    registerFigure({"bomb/window", "ms", "-", "2 s"}, 1, bombFigure, fixtures, 1);
+    registerFigure({"bomb/memory", "MiB", "-", "300 MiB growth"}, 1, bombFigure, fixtures, 2);
 }
 
 int runMemoryChild(int argc, char** argv)
@@ -143,6 +196,80 @@ int runMemoryChild(int argc, char** argv)
     const QSize picture = rig.form1.Image1->pictureSize();
     out << "ok " << startup << " " << peakResidentKiB() << " " << picture.width() << " "
         << picture.height() << "\n";
+    return 0;
+}
+
+namespace {
+
+/**
+ * Clicks button `steps` times, one click every quick step, each made from the event loop as a
+ * user's click is: a click made while a report is awaited takes that wait over. Then waits for
+ * the last step's report and picture, and lets the picture ahead be decoded.
+ */
+bool quickSteps(WindowRig& rig, QPushButton& button, int steps)
+{
+    const auto made = std::make_shared<int>(0);
+    for (int step = 0; step < steps; ++step) {
+        QTimer::singleShot(step * kQuickStepMs, &button, [&button, made] {
+            ++*made;
+            button.click();
+        });
+    }
+    const Stopwatch settling;
+    while (*made < steps || rig.form1.Image1->picture() == nullptr ||
+           !rig.form1.Image1->isPictureDecoded() ||
+           rig.form1.currentFile() != (*FileList)[static_cast<std::size_t>(FileIndex)]) {
+        if (settling.ms() > 60000)
+            return false;
+        WindowRig::idle(10);
+    }
+    rig.form1.Image1->repaint();
+    // The user stops to look, long enough for the picture ahead to be decoded.
+    const std::shared_ptr<DecodeJob>& ahead = rig.form1.pictureDecodedAhead();
+    while (ahead && !ahead->isFinished()) {
+        if (settling.ms() > 60000)
+            return false;
+        WindowRig::idle(10);
+    }
+    WindowRig::idle(100);
+    return true;
+}
+
+} // namespace
+
+int runBurstChild(int argc, char** argv)
+{
+    if (argc < 6)
+        return 2;
+    const Path firstFile = argv[2];
+    const int rounds = std::atoi(argv[3]);
+    const int steps = std::atoi(argv[4]);
+    std::ofstream out(argv[5]);
+    WindowRig rig;
+    QCoreApplication::processEvents();
+    const long startup = residentKiB();
+    rig.open(firstFile);
+    // The folder lists its files in the file system's order; the rounds start from its first.
+    if (!rig.atStart())
+        rig.open((*FileList)[0]);
+    std::vector<long> afterRounds; // peak and resident memory, in turn
+    for (int round = 0; round < rounds; ++round) {
+        if (!quickSteps(rig, *rig.form1.Bfrw, steps) || !quickSteps(rig, *rig.form1.Bback, steps) ||
+            !rig.errors.empty() || !rig.atStart()) {
+            out << "error round " << round + 1 << " did not end where it began " << rig.errors
+                << "\n";
+            return 1;
+        }
+        afterRounds.push_back(peakResidentKiB());
+        afterRounds.push_back(residentKiB());
+        std::fprintf(stderr, "round %d: peak %ld KiB, resident %ld KiB\n", round + 1,
+                     afterRounds[afterRounds.size() - 2], afterRounds.back());
+    }
+    const QSize picture = rig.form1.Image1->pictureSize();
+    out << "ok " << startup << " " << picture.width() << " " << picture.height();
+    for (const long kib : afterRounds)
+        out << " " << kib;
+    out << "\n";
     return 0;
 }
 

@@ -20,17 +20,23 @@ void folderFigure(benchmark::State& state, const std::string& folder)
     const Path chosen = warm.empty() ? Path() : warm.back();
     timeProcessMs({"ls", "-f", folder});
     for (auto _ : state) {
-        const Stopwatch watch;
-        const Paths files = listJpegFiles(folder);
-        const std::int32_t index = findIgnoringCase(files, chosen);
-        const double ours = watch.ms();
+        std::int32_t index = -1;
+        const TimedPair pair = timeInTurn(
+            [&] {
+                const Stopwatch watch;
+                const Paths files = listJpegFiles(folder);
+                index = findIgnoringCase(files, chosen);
+                return watch.ms();
+            },
+            [&] {
+                return timeProcessMs({"ls", "-f", folder});
+            });
         if (index < 0) {
             state.SkipWithError("the chosen file was not found in the listing");
             break;
         }
-        const double ls = timeProcessMs({"ls", "-f", folder});
-        state.SetIterationTime(ours / 1000);
-        recordFigure(state, ours, ls, kListingAllowance * ls);
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, kListingAllowance * pair.reference);
     }
 }
 
@@ -39,14 +45,8 @@ void folderFigure(benchmark::State& state, const std::string& folder)
 void registerFolderBenches(const Fixtures& fixtures)
 {
     for (const FolderFixture& folder : fixtures.folders) {
-        const std::string name = "folder/" + folder.label;
-        describeFigure({name, "ms", "ls -f", "3 x ls -f"});
-        benchmark::RegisterBenchmark(name.c_str(), folderFigure, folder.folder)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(folder.repetitions)
-            ->DisplayAggregatesOnly(true)
-            ->Unit(benchmark::kMillisecond);
+        registerFigure({"folder/" + folder.label, "ms", "ls -f", "3 x ls -f"},
+                       repetitionsFor(folder.repetitions), folderFigure, folder.folder);
     }
 }
 

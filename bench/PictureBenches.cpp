@@ -1,5 +1,6 @@
-// decode: our loading and full decoding against djpeg; draw: painting a decoded picture by the
-// fit rule into the preview's and the picture window's box.
+// decode: our loading and full decoding against djpeg; fresh: the part of it that djpeg does
+// not do, taking and filling fresh memory for the bytes and the picture; draw: painting a
+// decoded picture by the fit rule into the preview's and the picture window's box.
 
 #include <memory>
 #include <set>
@@ -12,6 +13,8 @@
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
 #include "picture/PictureFile.h"
+#include "picture/PixelMemory.h"
+#include "platform/RegularFile.h"
 #include "ui/FitRule.h"
 
 namespace orvanta::bench {
@@ -25,6 +28,11 @@ std::vector<std::string> djpegCommand(const std::string& path)
     return {"djpeg", "-dct", "float", "-outfile", "/dev/null", path};
 }
 
+double djpegMs(const std::string& path)
+{
+    return timeProcessMs(djpegCommand(path));
+}
+
 double ourDecodeMs(const std::string& path)
 {
     const Stopwatch watch;
@@ -33,13 +41,30 @@ double ourDecodeMs(const std::string& path)
     return watch.ms(); // freeing the picture is left out, as djpeg's exit is not
 }
 
+/**
+ * What the decode does that djpeg does not, and nothing else: the file's bytes and the picture
+ * in fresh memory, taken as the decode takes them, every byte written once. djpeg reads through
+ * a small buffer and writes its rows to a file, so it never touches that much memory.
+ */
+double freshMemoryMs(long fileBytes, QSize picture)
+{
+    const Stopwatch watch;
+    const PictureBytes bytes(static_cast<size_t>(fileBytes));
+    QImage pixels = imageInLargePages(picture.width(), picture.height(), QImage::Format_RGB888);
+    pixels.fill(0);
+    const double ms = watch.ms();
+    benchmark::DoNotOptimize(bytes.data());
+    benchmark::DoNotOptimize(pixels.constBits());
+    return ms;
+}
+
 /** One untimed round of both, so that the first repetition does not pay for cold caches. */
 void warmUp(const std::string& path)
 {
     static std::set<std::string> warmed;
     if (warmed.insert(path).second) {
         ourDecodeMs(path);
-        timeProcessMs(djpegCommand(path));
+        djpegMs(path);
     }
 }
 
@@ -47,10 +72,23 @@ void decodeFigure(benchmark::State& state, const std::string& path)
 {
     warmUp(path);
     for (auto _ : state) {
-        const double ours = ourDecodeMs(path);
-        const double djpeg = timeProcessMs(djpegCommand(path));
-        state.SetIterationTime(ours / 1000);
-        recordFigure(state, ours, djpeg, kDecodeAllowance * djpeg);
+        const TimedPair pair =
+            timeInTurn([&] { return ourDecodeMs(path); }, [&] { return djpegMs(path); });
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, kDecodeAllowance * pair.reference);
+    }
+}
+
+void floorFigure(benchmark::State& state, const std::string& path)
+{
+    warmUp(path);
+    const long fileBytes = static_cast<long>(regularFileBytes(path).size());
+    const QSize picture = loadPictureFile(path)->size();
+    for (auto _ : state) {
+        const TimedPair pair = timeInTurn([&] { return freshMemoryMs(fileBytes, picture); },
+                                          [&] { return djpegMs(path); });
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, 0);
     }
 }
 
@@ -86,10 +124,10 @@ struct Box {
     double targetMs;
 };
 
-int drawRepetitions(const PictureFixture& picture)
-{
-    return picture.label == "48MP" ? 5 : 9;
-}
+// The fresh figure explains the decode's and spreads far less; the draw figures spread by well
+// under a millisecond once past their first paint.
+constexpr int kFreshRepetitions = 9;
+constexpr int kDrawRepetitions = 9;
 
 constexpr Box kBoxes[] = {{"preview", {184, 129}, 5}, {"window", {1910, 1030}, 25}};
 
@@ -98,28 +136,18 @@ constexpr Box kBoxes[] = {{"preview", {184, 129}, 5}, {"window", {1910, 1030}, 2
 void registerPictureBenches(const Fixtures& fixtures)
 {
     for (const PictureFixture& picture : fixtures.pictures) {
-        const std::string name = "decode/" + picture.label;
-        describeFigure({name, "ms", "djpeg -dct float", "1.10 x djpeg"});
-        benchmark::RegisterBenchmark(name.c_str(), decodeFigure, picture.path)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(picture.repetitions)
-            ->DisplayAggregatesOnly(true)
-            ->Unit(benchmark::kMillisecond);
+        registerFigure({"decode/" + picture.label, "ms", "djpeg -dct float", "1.10 x djpeg"},
+                       repetitionsFor(picture.repetitions), decodeFigure, picture.path);
+        registerFigure({"fresh/" + picture.label, "ms", "djpeg -dct float", "(the decode's floor)"},
+                       repetitionsFor(kFreshRepetitions), floorFigure, picture.path);
     }
     for (const PictureFixture& picture : fixtures.drawn) {
         for (const Box& box : kBoxes) {
-            const std::string name = "draw/" + picture.label + "/" + box.label;
-            describeFigure({name, "ms", "(fixed)",
+            registerFigure({"draw/" + picture.label + "/" + box.label, "ms", "(fixed)",
                             std::to_string(box.size.width()) + "x" +
-                                std::to_string(box.size.height()) + " box"});
-            benchmark::RegisterBenchmark(name.c_str(), drawFigure, picture.path, box.size,
-                                         box.targetMs)
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(drawRepetitions(picture))
-                ->DisplayAggregatesOnly(true)
-                ->Unit(benchmark::kMillisecond);
+                                std::to_string(box.size.height()) + " box"},
+                           repetitionsFor(kDrawRepetitions), drawFigure, picture.path, box.size,
+                           box.targetMs);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
 #include "bench/WindowRig.h"
+#include "browse/FileList.h"
 #include "ui/ArrowButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -53,19 +54,28 @@ void stepFigure(benchmark::State& state, const std::string& firstFile)
 {
     WindowRig& rig = rigFor("step " + firstFile);
     for (auto _ : state) {
-        if (rig.atEnd() || rig.form1.currentFile().empty())
+        if (rig.atEnd() || rig.form1.currentFile().empty()) {
             rig.open(firstFile);
+            // The folder lists its files in the file system's order, firstFile maybe last.
+            if (rig.atEnd())
+                rig.open((*FileList)[0]);
+        }
         WindowRig::idle(kLookMs);
         const Path before = rig.form1.currentFile();
-        const Stopwatch watch;
-        rig.click(*rig.form1.Bfrw);
-        const double ours = watch.ms();
-        const Path shown = rig.form1.currentFile();
-        if (failed(state, rig, shown != before))
+        const Path next = (*FileList)[static_cast<std::size_t>(FileIndex) + 1];
+        const TimedPair pair = timeInTurn(
+            [&] {
+                const Stopwatch watch;
+                rig.click(*rig.form1.Bfrw);
+                return watch.ms();
+            },
+            [&] {
+                return kReportPauseMs + timeProcessMs({"jhead", next});
+            });
+        if (failed(state, rig, rig.form1.currentFile() != before))
             break;
-        const double floor = kReportPauseMs + timeProcessMs({"jhead", shown});
-        state.SetIterationTime(ours / 1000);
-        recordFigure(state, ours, floor, kAllowance * floor);
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, kAllowance * pair.reference);
     }
 }
 
@@ -88,14 +98,17 @@ void openFigure(benchmark::State& state, const std::string& file)
 {
     WindowRig& rig = rigFor("open " + file);
     for (auto _ : state) {
-        const OpenRun run = openAlone(rig, file);
+        const TimedPair pair =
+            timeInTurn([&] { return openAlone(rig, file).ms; },
+                       [&] {
+                           const double djpeg = timeProcessMs(
+                               {"djpeg", "-dct", "float", "-outfile", "/dev/null", file});
+                           return timeProcessMs({"jhead", file}) + std::max(kReportPauseMs, djpeg);
+                       });
         if (failed(state, rig, rig.form1.currentFile() == file))
             break;
-        const double djpeg =
-            timeProcessMs({"djpeg", "-dct", "float", "-outfile", "/dev/null", file});
-        const double reference = timeProcessMs({"jhead", file}) + std::max(kReportPauseMs, djpeg);
-        state.SetIterationTime(run.ms / 1000);
-        recordFigure(state, run.ms, reference, kAllowance * reference);
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, kAllowance * pair.reference);
     }
 }
 
@@ -128,33 +141,22 @@ void largeFigure(benchmark::State& state, const std::string& file)
     }
 }
 
-template <typename Function, typename Argument>
-void registerFigure(const Figure& figure, Function function, const Argument& argument,
-                    int repetitions)
-{
-    describeFigure(figure);
-    benchmark::RegisterBenchmark(figure.name.c_str(), function, argument)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(repetitions)
-        ->DisplayAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
-}
-
 } // namespace
 
 void registerWindowBenches(const Fixtures& fixtures)
 {
     for (const StepFixture& steps : fixtures.steps) {
         registerFigure({"step/" + steps.label, "ms", "200 ms + jhead", "1.10 x reference"},
-                       stepFigure, steps.firstFile, fixtures.stepRepetitions);
+                       repetitionsFor(fixtures.stepRepetitions), stepFigure, steps.firstFile);
     }
     if (fixtures.alone.empty())
         return;
     registerFigure({"open/48MP", "ms", "jhead + max(200 ms, djpeg)", "1.10 x reference"},
-                   openFigure, fixtures.alone, 5);
-    registerFigure({"stall/48MP", "ms", "-", "50 ms"}, stallFigure, fixtures.alone, 5);
-    registerFigure({"large/48MP", "ms", "-", "30 ms"}, largeFigure, fixtures.alone, 5);
+                   repetitionsFor(11), openFigure, fixtures.alone);
+    registerFigure({"stall/48MP", "ms", "-", "50 ms"}, repetitionsFor(9), stallFigure,
+                   fixtures.alone);
+    registerFigure({"large/48MP", "ms", "-", "30 ms"}, repetitionsFor(9), largeFigure,
+                   fixtures.alone);
 }
 
 void releaseWindowBenches()

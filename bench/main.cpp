@@ -32,6 +32,7 @@ void chooseHeadlessScreen(const ScratchTree& scratch)
 
 struct Options {
     bool quick = false;
+    int repetitions = 0;
     std::vector<char*> benchmarkArgs;
 };
 
@@ -42,6 +43,10 @@ Options readOptions(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             options.quick = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--repetitions=", 14) == 0) {
+            options.repetitions = std::atoi(argv[i] + 14);
             continue;
         }
         hasOut = hasOut || std::strncmp(argv[i], "--benchmark_out=", 16) == 0;
@@ -67,19 +72,19 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
     std::printf("Writing fixtures under %s\n", scratch.path().c_str());
     std::fflush(stdout);
     Fixtures fixtures;
-    fixtures.pictures.push_back(writePicture(scratch, "2MP", 1728, 1152, 9));
-    fixtures.pictures.push_back(writePicture(scratch, "12MP", 4240, 2832, 7));
-    fixtures.pictures.push_back(writePicture(scratch, "24MP", 6000, 4000, 7));
+    fixtures.pictures.push_back(writePicture(scratch, "2MP", 1728, 1152, 15));
+    fixtures.pictures.push_back(writePicture(scratch, "12MP", 4240, 2832, 15));
+    fixtures.pictures.push_back(writePicture(scratch, "24MP", 6000, 4000, 15));
     if (!quick)
-        fixtures.pictures.push_back(writePicture(scratch, "48MP", 8000, 6000, 5));
+        fixtures.pictures.push_back(writePicture(scratch, "48MP", 8000, 6000, 15));
     for (const PictureFixture& picture : fixtures.pictures) {
         if (picture.label == "24MP" || picture.label == "48MP")
             fixtures.drawn.push_back(picture);
     }
 
-    fixtures.folders.push_back({"10k", scratch.file("folder-10k"), 9});
+    fixtures.folders.push_back({"10k", scratch.file("folder-10k"), 15});
     if (!quick)
-        fixtures.folders.push_back({"100k", scratch.file("folder-100k"), 5});
+        fixtures.folders.push_back({"100k", scratch.file("folder-100k"), 11});
     for (const FolderFixture& folder : fixtures.folders)
         makeListingFolder(folder.folder, folder.label == "10k" ? 10000 : 100000);
 
@@ -100,6 +105,12 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
         fixtures.alone = scratch.file("alone/picture-48MP.jpg");
         copyFile(fixtures.drawn.back().path, fixtures.alone);
     }
+    // Twenty quick steps forward from the first file need 21 of them.
+    const std::string burst = scratch.file("burst-24MP");
+    makeListingFolder(burst, 0);
+    for (int i = 0; i <= 20; ++i)
+        copyFile(fixtures.drawn.front().path, burst + "/burst-" + std::to_string(i) + ".jpg");
+    fixtures.burst = burst + "/burst-0.jpg";
     makeListingFolder(scratch.file("bomb"), 0);
     fixtures.bomb = scratch.file("bomb/claims-32768x32767.jpg");
     const long bombBytes = writeClaimingJpeg(fixtures.bomb, 32768, 32767);
@@ -117,6 +128,7 @@ int runBenchmarks(int argc, char** argv)
     QApplication application(qtArgc, argv);
 
     const Fixtures fixtures = makeFixtures(scratch, options.quick);
+    setRepetitionsForAll(options.repetitions);
     registerPictureBenches(fixtures);
     registerFolderBenches(fixtures);
     registerWindowBenches(fixtures);
@@ -143,9 +155,12 @@ int main(int argc, char** argv)
     try {
         const bool memoryChild = argc > 1 && std::strcmp(argv[1], "--memory-child") == 0;
         const bool bombChild = argc > 1 && std::strcmp(argv[1], "--bomb-child") == 0;
-        if (memoryChild || bombChild) {
+        const bool burstChild = argc > 1 && std::strcmp(argv[1], "--burst-child") == 0;
+        if (memoryChild || bombChild || burstChild) {
             int qtArgc = 1;
             QApplication application(qtArgc, argv);
+            if (burstChild)
+                return orvanta::bench::runBurstChild(argc, argv);
             return memoryChild ? orvanta::bench::runMemoryChild(argc, argv)
                                : orvanta::bench::runBombChild(argc, argv);
         }

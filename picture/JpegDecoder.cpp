@@ -140,7 +140,7 @@ void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width)
 
 // Colour and grey rows go straight into the image; only CMYK needs a row of its own, taken from
 // libjpeg's pool so that it goes with the decompressor.
-void readRows(Decompressor& codec, QImage& image)
+void readRows(Decompressor& codec, QImage& image, PrefaultedPixels& prefaulted)
 {
     j_decompress_ptr info = &codec.info;
     const bool cmyk = info->out_color_space == JCS_CMYK;
@@ -154,6 +154,8 @@ void readRows(Decompressor& codec, QImage& image)
             return;
         if (cmyk)
             invertedCmykToRgb(row, line, info->output_width);
+        prefaulted.writtenUpTo(static_cast<std::size_t>(image.bytesPerLine()) *
+                               info->output_scanline);
     }
 }
 
@@ -210,8 +212,14 @@ Decoded decodeJpeg(const PictureBytes& bytes, DecodeOptions options)
                                                                       : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), scale, tooLarge(codec.info.image_width, codec.info.image_height)};
-    if (!survives(codec, [&] { readRows(codec, image); }))
+    PrefaultedPixels prefaulted(image);
+    if (!survives(codec, [&] { readRows(codec, image, prefaulted); })) {
+        // Nobody looks at a cancelled decode's rows; copying them would briefly hold the picture
+        // twice, at the moment the user has already moved on to the next one.
+        if (codec.progress.stopped)
+            return {QImage(), scale, codec.failure()};
         return {rowsSoFar(image, codec.info.output_scanline), scale, codec.failure()};
+    }
     return {std::move(image), scale, std::nullopt};
 }
 

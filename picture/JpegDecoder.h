@@ -52,7 +52,8 @@ int decodeScale(std::uint64_t width, std::uint64_t height);
 struct DecodeOptions {
     /** 1, 2, 4 or 8; 0 picks decodeScale() of the header's size. */
     int scale = 0;
-    /** Checked while decoding; when it becomes true the decode stops with a failure. */
+    /** Checked while decoding; when it becomes true the decode stops with a failure and no
+     *  pixels, whatever rows it had decoded. */
     const std::atomic<bool>* cancelled = nullptr;
 };
 

@@ -10,22 +10,17 @@ namespace orvanta {
 
 namespace {
 
-using PictureLoader = std::shared_ptr<JpegPicture> (*)(PictureBytes bytes,
-                                                       const std::shared_ptr<DecodeJob>& known);
+using PictureLoader = std::shared_ptr<JpegPicture> (*)(SharedBytes bytes,
+                                                       const std::shared_ptr<DecodeJob>& decoding);
 
 struct PictureKind {
     std::string_view extension; // lower case
     PictureLoader load;
 };
 
-std::shared_ptr<JpegPicture> loadJpeg(PictureBytes bytes, const std::shared_ptr<DecodeJob>& known)
+std::shared_ptr<JpegPicture> loadJpeg(SharedBytes bytes, const std::shared_ptr<DecodeJob>& decoding)
 {
-    if (known) {
-        // The known decode's copy of the bytes serves, and this one is let go at once.
-        if (const SharedBytes knownBytes = known->bytes(); knownBytes && *knownBytes == bytes)
-            return std::make_shared<JpegPicture>(knownBytes, known);
-    }
-    return std::make_shared<JpegPicture>(std::move(bytes));
+    return std::make_shared<JpegPicture>(std::move(bytes), decoding);
 }
 
 // In order of registration; a later entry overrides an earlier one for the same extension.
@@ -67,7 +62,14 @@ std::shared_ptr<JpegPicture> loadPictureFile(const Path& path,
                                              const std::shared_ptr<DecodeJob>& known)
 {
     const PictureLoader load = loaderFor(pictureExtension(path));
-    return load(regularFileBytes(path), known);
+    if (known) {
+        // The file is compared with the known decode's bytes as it is read, so the window's
+        // thread takes no memory of a file's size only to let it go again.
+        if (SharedBytes knownBytes = known->bytes();
+            knownBytes && regularFileHolds(path, *knownBytes))
+            return load(std::move(knownBytes), known);
+    }
+    return load(std::make_shared<const PictureBytes>(regularFileBytes(path)), nullptr);
 }
 
 } // namespace orvanta

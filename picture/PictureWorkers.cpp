@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "picture/PixelMemory.h"
 #include "platform/FileDescriptor.h"
 
 namespace orvanta {
@@ -27,6 +28,8 @@ class WorkerPool {
 public:
     WorkerPool()
     {
+        // The workers read files and decode them: the largest blocks the program frees.
+        mapLargeBlocksApart();
         // Enough for the picture being shown, the one decoded ahead and the picture window's.
         const unsigned count = std::max(3u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)

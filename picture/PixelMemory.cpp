@@ -1,9 +1,12 @@
 #include "picture/PixelMemory.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace orvanta {
@@ -12,6 +15,8 @@ namespace {
 
 // The x86-64 huge page; below it the ordinary allocation is as good.
 constexpr std::uint64_t kLargePage = 2u << 20;
+// Far above the blocks a window or a report asks for, far below a picture file's.
+constexpr int kMappedBlock = 1 << 20;
 
 void freePixels(void* memory)
 {
@@ -44,6 +49,51 @@ QImage imageInLargePages(int width, int height, QImage::Format format)
     if (image.isNull())
         std::free(memory);
     return image;
+}
+
+PrefaultedPixels::PrefaultedPixels(const QImage& image)
+{
+    const auto bytes = static_cast<std::uint64_t>(image.sizeInBytes());
+    if (image.isNull() || bytes < kLargePage)
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(image.constBits());
+    thread_ = std::thread([this, first, bytes] { faultIn(first, first + bytes); });
+}
+
+PrefaultedPixels::~PrefaultedPixels()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void PrefaultedPixels::faultIn(std::uintptr_t first, std::uintptr_t end)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    std::uintptr_t next = first / kPage * kPage;
+    while (next < end && !stopping_) {
+        const std::uintptr_t limit = std::min<std::uintptr_t>(
+            end, first + written_.load(std::memory_order_relaxed) + kPrefaultLead);
+        if (next >= limit) {
+            // The writer needs tens of milliseconds to use up the lead; looking every couple of
+            // them keeps this thread off a busy machine's cores.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        // A huge page at a time: the writer never waits long on memory this thread holds.
+        const std::uintptr_t to =
+            std::min<std::uintptr_t>(limit, (next / kLargePage + 1) * kLargePage);
+        // Where the kernel is too old to know the advice, the writer faults as it always did.
+        if (::madvise(reinterpret_cast<void*>(next), to - next, MADV_POPULATE_WRITE) != 0)
+            return;
+        next = to;
+    }
+}
+
+void mapLargeBlocksApart()
+{
+    // Setting the limit also stops glibc from moving it.
+    ::mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 }
 
 } // namespace orvanta

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
 #include <QImage>
 
 namespace orvanta {
@@ -12,5 +16,45 @@ namespace orvanta {
  * had.
  */
 QImage imageInLargePages(int width, int height, QImage::Format format);
+
+/** How far ahead of the writer PrefaultedPixels faults memory in. */
+inline constexpr std::size_t kPrefaultLead = std::size_t{16} << 20;
+
+/**
+ * Faults in the memory of a fresh image on a thread of its own, while its owner writes the rows
+ * from the top, at most kPrefaultLead bytes ahead of what the owner says it has written. The
+ * kernel's zeroing of fresh pages, and any wait for a huge page, then fall on another core when
+ * one is idle, and the writer finds its rows' memory there already: a decode of a large picture
+ * comes down to the decoding. The lead keeps a decode that is let go from taking more memory
+ * than it used. The image must outlive this object; the destructor stops and waits for the
+ * thread. Does nothing for an image under a huge page, or where the kernel cannot prefault.
+ */
+class PrefaultedPixels {
+public:
+    explicit PrefaultedPixels(const QImage& image);
+    ~PrefaultedPixels();
+    PrefaultedPixels(const PrefaultedPixels&) = delete;
+    PrefaultedPixels& operator=(const PrefaultedPixels&) = delete;
+
+    /** The writer has written the first `bytes` bytes of the image. */
+    void writtenUpTo(std::size_t bytes) { written_.store(bytes, std::memory_order_relaxed); }
+
+private:
+    void faultIn(std::uintptr_t first, std::uintptr_t end);
+
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+/**
+ * Has the C library give every block of a megabyte or more (a file's bytes, libjpeg's larger
+ * buffers) a mapping of its own that goes back to the system when the block is freed. By
+ * default glibc raises that limit to the size of the largest block freed so far, after which
+ * blocks of a picture file's size are carved from the per-thread arenas, which keep what is
+ * freed: each round of stepping then leaves a file's bytes or two more resident per thread.
+ * Process-wide; the picture workers call it when they start, and calling it again is harmless.
+ */
+void mapLargeBlocksApart();
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -24,16 +25,48 @@ namespace {
     throw Failure("Cannot open file " + path + "; it is larger than 1 GiB");
 }
 
-} // namespace
-
-std::vector<unsigned char> regularFileBytes(const Path& path)
+FileDescriptor openRegularFile(const Path& path, struct stat& status)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         refuse(path);
     if (static_cast<std::uint64_t>(status.st_size) > kLargestPictureFile)
         refuseAsTooLarge(path);
+    return file;
+}
+
+} // namespace
+
+bool regularFileHolds(const Path& path, const std::vector<unsigned char>& expected)
+{
+    struct stat status {};
+    const FileDescriptor file = openRegularFile(path, status);
+    if (static_cast<std::uint64_t>(status.st_size) != expected.size())
+        return false;
+    // A small buffer, used again for every read: the point is not to take a file's worth.
+    std::array<unsigned char, 1 << 16> chunk;
+    std::size_t compared = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(path);
+        }
+        if (got == 0)
+            return compared == expected.size();
+        const auto count = static_cast<std::size_t>(got);
+        if (count > expected.size() - compared ||
+            !std::equal(chunk.data(), chunk.data() + count, expected.data() + compared))
+            return false;
+        compared += count;
+    }
+}
+
+std::vector<unsigned char> regularFileBytes(const Path& path)
+{
+    struct stat status {};
+    const FileDescriptor file = openRegularFile(path, status);
 
     // The file may grow while it is read: one byte past the limit is enough to know.
     constexpr std::size_t kMost = kLargestPictureFile + 1;

@@ -20,4 +20,11 @@ inline constexpr std::uint64_t kLargestPictureFile = std::uint64_t{1} << 30;
  */
 std::vector<unsigned char> regularFileBytes(const Path& path);
 
+/**
+ * Whether the regular file at `path` holds exactly `expected`, read through a small buffer
+ * rather than into memory of a file's size. Refuses what regularFileBytes refuses, with the
+ * same failures.
+ */
+bool regularFileHolds(const Path& path, const std::vector<unsigned char>& expected);
+
 } // namespace orvanta

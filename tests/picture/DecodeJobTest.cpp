@@ -2,9 +2,12 @@
 // letting a job go stops its worker.
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -71,6 +74,33 @@ TEST(DecodeJpeg, CancelledDecodeStopsWithoutAPicture)
         decodeJpeg(test::jpegBytes({.width = 64, .height = 64}), {.cancelled = &cancelled});
     EXPECT_TRUE(decoded.pixels.isNull());
     EXPECT_TRUE(decoded.failure.has_value());
+}
+
+// A decode let go half-way leaves nothing: its rows are of no use to anyone, and copying them
+// would hold the picture twice just as the user moves on. Where the flag is set depends on the
+// machine's speed, so several moments are tried; each must end with the whole picture or with
+// none of it.
+TEST(DecodeJpeg, CancelledPartWayKeepsNoRows)
+{
+    const PictureBytes bytes = test::jpegBytes({.width = 4000, .height = 3000});
+    int cancelledRuns = 0;
+    for (const int delayMs : {0, 1, 3, 10, 30}) {
+        std::atomic<bool> cancelled{false};
+        std::future<Decoded> decoding = std::async(
+            std::launch::async, [&] { return decodeJpeg(bytes, {.cancelled = &cancelled}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        cancelled = true;
+        ASSERT_EQ(decoding.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const Decoded decoded = decoding.get();
+        if (decoded.failure) {
+            ++cancelledRuns;
+            EXPECT_EQ(*decoded.failure, "JPEG decoding cancelled") << delayMs << " ms";
+            EXPECT_TRUE(decoded.pixels.isNull()) << "rows kept after " << delayMs << " ms";
+        } else {
+            EXPECT_EQ(decoded.pixels.size(), QSize(4000, 3000)) << delayMs << " ms";
+        }
+    }
+    EXPECT_GT(cancelledRuns, 0) << "no decode was cancelled at all";
 }
 
 // A small file claiming 32768 x 32767 pixels takes over a second to decode even reduced; the

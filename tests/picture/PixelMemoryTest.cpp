@@ -1,5 +1,14 @@
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <ostream>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +85,82 @@ TEST(PixelMemorySizes, AreRefusedAsQImageRefusesThem)
         EXPECT_TRUE(image.isNull()) << width << " x " << height;
     }
 }
+
+// Pages of the image that the kernel holds in memory now.
+std::size_t residentBytes(const QImage& image)
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(image.constBits()) / 4096 * 4096;
+    const auto end = reinterpret_cast<std::uintptr_t>(image.constBits()) +
+                     static_cast<std::uintptr_t>(image.sizeInBytes());
+    std::vector<unsigned char> pages((end - first + 4095) / 4096);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
+        return 0;
+    return static_cast<std::size_t>(
+               std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) *
+           4096;
+}
+
+// Faulting in ahead of the writer must neither touch what the writer wrote nor run further
+// ahead than its lead: a decode let go early takes no more memory than it used.
+TEST(PrefaultedPixels, StaysItsLeadAheadAndKeepsWhatIsWritten)
+{
+    QImage image = imageInLargePages(6000, 4000, QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    const std::size_t line = static_cast<std::size_t>(image.bytesPerLine());
+    constexpr int kWrittenRows = 1000;
+    {
+        PrefaultedPixels prefaulted(image);
+        for (int y = 0; y < kWrittenRows; ++y) {
+            std::memset(image.scanLine(y), y % 251, line);
+            prefaulted.writtenUpTo(line * static_cast<std::size_t>(y + 1));
+        }
+        // Until the thread has reached its lead, or has given up where the kernel cannot
+        // prefault; bounded, whatever happens.
+        const std::size_t lead = line * kWrittenRows + kPrefaultLead;
+        for (int wait = 0; wait < 200 && residentBytes(image) + (2u << 20) < lead; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(residentBytes(image), lead + (2u << 20)) << "ran ahead past its lead";
+    }
+    for (int y = 0; y < kWrittenRows; y += 97)
+        EXPECT_EQ(image.constScanLine(y)[line - 1], y % 251) << "row " << y;
+    EXPECT_LT(residentBytes(image), static_cast<std::size_t>(image.sizeInBytes()))
+        << "the rest of the image was faulted in after the owner was done";
+}
+
+// glibc's own limit for a block of its own mapping climbs to the largest block freed so far;
+// past that, blocks of a picture file's size come from arenas that keep them once freed. With
+// the limit fixed, such a block is mapped apart however large a block was freed before.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
+{
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of glibc's";
+}
+#else
+// The compiler may drop a block nobody uses; it cannot see through this.
+void* used(void* memory)
+{
+    asm volatile("" : : "r"(memory) : "memory");
+    return memory;
+}
+
+TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
+{
+    mapLargeBlocksApart();
+    for (const size_t freedFirst : {size_t{24} << 20, size_t{6} << 20}) {
+        std::free(used(std::malloc(freedFirst)));
+        for (const size_t block : {size_t{1} << 20, size_t{7} << 20, size_t{5} << 20}) {
+            const size_t mappedBefore = ::mallinfo2().hblkhd;
+            void* memory = used(std::malloc(block));
+            ASSERT_NE(memory, nullptr);
+            const size_t mappedWhileHeld = ::mallinfo2().hblkhd;
+            std::free(memory);
+            EXPECT_GE(mappedWhileHeld, mappedBefore + block)
+                << block << " bytes after freeing " << freedFirst;
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace orvanta

@@ -44,10 +44,12 @@ long long bytesReadSoFar()
  * The failure regularFileBytes gives for a path, bounded in time: should the call block (a FIFO
  * opened for reading waits for a writer), a writer is opened to set it free and the test fails.
  */
-std::string refusalOf(const std::string& path)
+std::string refusalOf(
+    const std::string& path, const std::function<void(const std::string&)>& read =
+                                 [](const std::string& p) { regularFileBytes(p); })
 {
     auto call = std::async(std::launch::async,
-                           [path] { return test::failureOf([&] { regularFileBytes(path); }); });
+                           [path, read] { return test::failureOf([&] { read(path); }); });
     if (call.wait_for(10s) == std::future_status::timeout) {
         ADD_FAILURE() << "regularFileBytes blocked on " << path;
         const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -106,6 +108,52 @@ void bindSocket(const std::string& path)
     ::close(fd);
 }
 
+struct HoldsCase {
+    const char* name;
+    std::function<void(Bytes&)> change; // turns the file's bytes into the ones compared
+    bool holds;
+};
+
+std::ostream& operator<<(std::ostream& out, const HoldsCase& c)
+{
+    return out << c.name;
+}
+
+class FileHolds : public ::testing::TestWithParam<HoldsCase> {};
+
+// The comparison reads the file in pieces; a difference anywhere, in the first piece or a later
+// one, or in the length, makes it false.
+TEST_P(FileHolds, OnlyExactlyTheSameBytes)
+{
+    const test::ScratchFolder scratch;
+    Bytes file(300000);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    test::writeFile(scratch.file("a.jpg"), file);
+    Bytes compared = file;
+    GetParam().change(compared);
+    EXPECT_EQ(regularFileHolds(scratch.file("a.jpg"), compared), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileHolds,
+    ::testing::Values(HoldsCase{"Same", [](Bytes&) {}, true},
+                      HoldsCase{"FirstByte", [](Bytes& b) { b[0] ^= 1; }, false},
+                      HoldsCase{"ByteInALaterPiece", [](Bytes& b) { b[200000] ^= 0x80; }, false},
+                      HoldsCase{"LastByte", [](Bytes& b) { b.back() ^= 1; }, false},
+                      HoldsCase{"OneByteShorter", [](Bytes& b) { b.pop_back(); }, false},
+                      HoldsCase{"OneByteLonger", [](Bytes& b) { b.push_back(0); }, false},
+                      HoldsCase{"Nothing", [](Bytes& b) { b.clear(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegularFile, EmptyFileHoldsNoBytes)
+{
+    const test::ScratchFolder scratch;
+    test::writeFile(scratch.file("empty.jpg"), Bytes());
+    EXPECT_TRUE(regularFileHolds(scratch.file("empty.jpg"), Bytes()));
+    EXPECT_FALSE(regularFileHolds(scratch.file("empty.jpg"), Bytes{0xFF}));
+}
+
 class NotARegularFile : public ::testing::TestWithParam<NotAFileCase> {};
 
 TEST_P(NotARegularFile, IsRefusedAtOnceAsCannotOpen)
@@ -114,6 +162,9 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAsCannotOpen)
     const std::string path = scratch.file("p.jpg");
     GetParam().make(path);
     EXPECT_EQ(refusalOf(path), "Cannot open file " + path);
+    EXPECT_EQ(refusalOf(path, [](const std::string& p) { regularFileHolds(p, Bytes()); }),
+              "Cannot open file " + path)
+        << "comparing refuses what reading refuses";
 }
 
 INSTANTIATE_TEST_SUITE_P(
