@@ -1,8 +1,7 @@
 // What running jhead confined costs: jhead on the 24 MP camera-like file, alone and through
-// orvanta-confine as the program runs it, one after the other many times over.
+// orvanta-confine as the program runs it, the two taken in turn in every repetition.
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,66 +16,43 @@ namespace orvanta::bench {
 
 namespace {
 
-constexpr int kRuns = 41;
+constexpr int kRepetitions = 41;
 constexpr double kAllowanceMs = 15;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-/** Both medians come from one series, so the figures are measured in the same run. */
-struct ToolTimes {
-    double unconfinedMs = 0;
-    double confinedMs = 0;
+struct ToolCommands {
+    std::vector<std::string> alone;
+    std::vector<std::string> confined;
 };
 
-ToolTimes measureTool(const std::string& picture)
+ToolCommands toolCommands(const std::string& picture)
 {
     const Path jhead = findJhead();
     const Path launcher = findConfiner();
     if (jhead.empty() || launcher.empty())
         throw std::runtime_error("jhead or orvanta-confine not found");
-    const std::vector<std::string> alone = {jhead, picture};
-    const std::vector<std::string> confined = {
-        launcher, "--output-limit=" + std::to_string(kReportLimit), "--", jhead, picture};
-    std::vector<double> aloneMs;
-    std::vector<double> confinedMs;
-    // Alternating, so that a busy moment of the machine weighs on both alike.
-    for (int run = 0; run < kRuns; ++run) {
-        aloneMs.push_back(timeProcessMs(alone));
-        confinedMs.push_back(timeProcessMs(confined));
-    }
-    return {median(aloneMs), median(confinedMs)};
+    return {{jhead, picture},
+            {launcher, "--output-limit=" + std::to_string(kReportLimit), "--", jhead, picture}};
 }
 
-void toolFigure(benchmark::State& state, const std::string& picture,
-                const std::shared_ptr<ToolTimes>& times, bool confined)
+void unconfinedFigure(benchmark::State& state, const std::string& picture)
 {
+    const ToolCommands commands = toolCommands(picture);
     for (auto _ : state) {
-        if (!confined || times->confinedMs == 0)
-            *times = measureTool(picture);
-        if (confined) {
-            state.SetIterationTime(times->confinedMs / 1000);
-            recordFigure(state, times->confinedMs, times->unconfinedMs,
-                         times->unconfinedMs + kAllowanceMs);
-        } else {
-            state.SetIterationTime(times->unconfinedMs / 1000);
-            recordFigure(state, times->unconfinedMs, 0, times->unconfinedMs);
-        }
+        const double ms = timeProcessMs(commands.alone);
+        state.SetIterationTime(ms / 1000);
+        recordFigure(state, ms, 0, 0);
     }
 }
 
-void registerOnce(const Figure& figure, const std::string& picture,
-                  const std::shared_ptr<ToolTimes>& times, bool confined)
+void confinedFigure(benchmark::State& state, const std::string& picture)
 {
-    describeFigure(figure);
-    benchmark::RegisterBenchmark(figure.name.c_str(), toolFigure, picture, times, confined)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
+    const ToolCommands commands = toolCommands(picture);
+    for (auto _ : state) {
+        const TimedPair pair = timeInTurn([&] { return timeProcessMs(commands.confined); },
+                                          [&] { return timeProcessMs(commands.alone); });
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, pair.reference + kAllowanceMs);
+    }
 }
 
 } // namespace
@@ -87,10 +63,10 @@ void registerConfineBenches(const Fixtures& fixtures)
                                       [](const PictureFixture& p) { return p.label == "24MP"; });
     if (picture == fixtures.pictures.end())
         return;
-    const auto times = std::make_shared<ToolTimes>();
-    registerOnce({"tool/unconfined", "ms", "-", "-"}, picture->path, times, false);
-    registerOnce({"tool/confined", "ms", "tool/unconfined", "unconfined + 15 ms"}, picture->path,
-                 times, true);
+    registerFigure({"tool/unconfined", "ms", "-", "-"}, repetitionsFor(kRepetitions),
+                   unconfinedFigure, picture->path);
+    registerFigure({"tool/confined", "ms", "jhead alone", "jhead alone + 15 ms"},
+                   repetitionsFor(kRepetitions), confinedFigure, picture->path);
 }
 
 } // namespace orvanta::bench
