@@ -127,7 +127,7 @@ void TForm1::Image1Click(QObject*)
     if (!window.isVisible())
         window.setScreen(&screen);
     const QRect area = screen.geometry();
-    window.setOuterBounds(pictureWindowBounds(area, window.knownFrame(), std::nullopt).outer);
+    window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
     showInFront(window);
 
@@ -137,8 +137,7 @@ void TForm1::Image1Click(QObject*)
     window.Image1->setPicture(
         loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
     window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
-    window.setOuterBounds(
-        pictureWindowBounds(area, window.knownFrame(), window.Image1->pictureSize()).outer);
+    window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
 }
 
 } // namespace orvanta

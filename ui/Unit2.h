@@ -23,13 +23,13 @@ public:
      * the outer size stays the one asked for; a size the user gives the window afterwards stays.
      */
     void setOuterBounds(const QRect& outer);
-    /** The frame and caption around the client area, as far as the program knows them. */
-    QMargins knownFrame() const;
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    /** The frame and caption around the client area, as far as the program knows them. */
+    QMargins knownFrame() const;
     void applyOuterBounds();
 
     QRect wantedOuter_;

@@ -21,10 +21,10 @@ class PictureWindowBoundsRule : public ::testing::TestWithParam<BoundsCase> {};
 TEST_P(PictureWindowBoundsRule, OuterFromScreenAndPictureClientLessTheFrameOnce)
 {
     const BoundsCase& row = GetParam();
-    const PictureWindowBounds bounds = pictureWindowBounds(row.screen, row.frame, row.picture);
-    EXPECT_EQ(bounds.outer, row.outer) << row.what;
-    EXPECT_EQ(bounds.client, row.client) << row.what;
-    EXPECT_TRUE(row.screen.contains(bounds.outer)) << row.what;
+    const QRect outer = pictureWindowOuter(row.screen, row.picture);
+    EXPECT_EQ(outer, row.outer) << row.what;
+    EXPECT_EQ(clientWithin(outer, row.frame), row.client) << row.what;
+    EXPECT_TRUE(row.screen.contains(outer)) << row.what;
 }
 
 const QRect fullHd(0, 0, 1920, 1080);
