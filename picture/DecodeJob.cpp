@@ -1,6 +1,7 @@
 #include "picture/DecodeJob.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -11,6 +12,54 @@
 
 namespace orvanta {
 
+// Decodes whose owners let them go while they held memory, until their workers notice, which
+// they do at the next row. A decode waits for them before it takes memory of its own: a user
+// hurrying through a folder lets a decode go with every click, and the next click's file and
+// pixels would otherwise come on top of the old picture for those few milliseconds.
+class LetGoDecodes {
+public:
+    void add()
+    {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    void remove()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            --count_;
+        }
+        changed_.notify_all();
+    }
+    /** Wakes the waiters, so that one whose own decode was let go stops waiting. */
+    void wake()
+    {
+        { const std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
+    /**
+     * Waits until none is left, or `cancelled` is set. A worker stuck on a slow disk must not
+     * hold up the next picture for long, so this gives up after a while.
+     */
+    void waitForNone(const std::atomic<bool>& cancelled)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kLongestWait, [&] { return count_ == 0 || cancelled; });
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kLongestWait{100};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+LetGoDecodes& letGoDecodes()
+{
+    static LetGoDecodes decodes;
+    return decodes;
+}
+
 // Shared by the job and its worker. Everything but the flag is guarded by the mutex; the
 // worker writes, the window's thread reads.
 struct DecodeJob::Work {
@@ -19,8 +68,33 @@ struct DecodeJob::Work {
     mutable std::condition_variable changed;
     SharedBytes bytes;
     Decoded result;
+    bool holdsMemory = false;
+    bool letGo = false;
     bool finished = false;
     FinishNotice notice;
+
+    /** Waits for the decodes let go, then says whether this one is still wanted. */
+    bool takeMemoryInTurn()
+    {
+        letGoDecodes().waitForNone(cancelled);
+        const std::lock_guard lock(mutex);
+        holdsMemory = !cancelled;
+        return holdsMemory;
+    }
+
+    /** The owner lets go: what the worker holds counts as let go until it finishes. */
+    void letGoOf()
+    {
+        cancelled = true;
+        {
+            const std::lock_guard lock(mutex);
+            // Counted before the worker can finish and take it off again.
+            letGo = holdsMemory && !finished;
+            if (letGo)
+                letGoDecodes().add();
+        }
+        letGoDecodes().wake();
+    }
 
     void publishBytes(SharedBytes read)
     {
@@ -30,13 +104,22 @@ struct DecodeJob::Work {
 
     void finish(Decoded decoded)
     {
+        bool wasLetGo = false;
         {
             const std::lock_guard lock(mutex);
+            wasLetGo = letGo;
+            if (wasLetGo) {
+                // Nobody will ask for them.
+                bytes = nullptr;
+                decoded = {};
+            }
             result = std::move(decoded);
             finished = true;
         }
         changed.notify_all();
         notice.post();
+        if (wasLetGo)
+            letGoDecodes().remove();
     }
 };
 
@@ -58,10 +141,12 @@ DecodeJob::DecodeJob(const Path& file)
     : work_(std::make_shared<Work>())
 {
     pictureWorkers::run([work = work_, file] {
-        SharedBytes bytes = work->cancelled ? nullptr : readQuietly(file);
+        SharedBytes bytes = work->takeMemoryInTurn() ? readQuietly(file) : nullptr;
         work->publishBytes(bytes);
-        work->finish(bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled})
-                                               : Decoded{});
+        Decoded decoded = bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled})
+                                                    : Decoded{};
+        bytes = nullptr;
+        work->finish(std::move(decoded));
     });
 }
 
@@ -70,13 +155,14 @@ DecodeJob::DecodeJob(SharedBytes bytes)
 {
     work_->bytes = bytes;
     pictureWorkers::run([work = work_, bytes] {
-        work->finish(work->cancelled ? Decoded{} : decodeJpeg(*bytes, {0, &work->cancelled}));
+        work->finish(work->takeMemoryInTurn() ? decodeJpeg(*bytes, {0, &work->cancelled})
+                                              : Decoded{});
     });
 }
 
 DecodeJob::~DecodeJob()
 {
-    work_->cancelled = true;
+    work_->letGoOf();
 }
 
 SharedBytes DecodeJob::bytes() const

@@ -1,5 +1,5 @@
 // Reading and decoding off the window's thread: what the worker makes of a file, and that
-// letting a job go stops its worker.
+// letting a job go stops its worker and gives its memory back before the next takes any.
 
 #include <atomic>
 #include <chrono>
@@ -20,10 +20,20 @@
 #include "platform/RegularFile.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
+#include "support/ResidentMemory.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {
 namespace {
+
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators keep freed blocks for a while, so memory given back stays resident.
+constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
 
 TEST(DecodeJob, ReadsTheFileAndDecodesIt)
 {
@@ -115,6 +125,35 @@ TEST(DecodeJob, LetGoWhileDecodingStopsItsWorker)
         const DecodeJob job(path);
         ASSERT_TRUE(QTest::qWaitFor([&] { return job.bytes() != nullptr; }, 10000));
     }
+    finishPictureWork();
+}
+
+// A user hurrying through a folder lets a decode go with each click. The next click's decode
+// reads its file only once the one let go has given its memory back, at its next row; reading
+// at once would hold both for that moment.
+TEST(DecodeJob, NextDecodeWaitsUntilOneLetGoHasGivenItsMemoryBack)
+{
+    const test::ScratchFolder scratch;
+    const std::string huge = scratch.file("claims-huge.jpg");
+    test::writeFile(huge, test::withFrameSize(test::jpegBytes(), 32768, 32767));
+    const std::string small = test::writeJpeg(scratch.file("small.jpg"), {.width = 40});
+    const long before = test::residentBytes();
+    constexpr long kHeld = 24L << 20;
+
+    auto letGo = std::make_unique<DecodeJob>(huge);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::residentBytes() - before > kHeld; }, 10000))
+        << "the decode never took its memory";
+    letGo.reset();
+    const DecodeJob next(small);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!next.bytes() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const long heldWhenRead = test::residentBytes() - before;
+
+    ASSERT_NE(next.bytes(), nullptr);
+    EXPECT_FALSE(next.result().failure);
+    if (kResidentMemoryIsTheProgramsOwn)
+        EXPECT_LT(heldWhenRead, kHeld) << "read while the decode let go still held its memory";
     finishPictureWork();
 }
 
