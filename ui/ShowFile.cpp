@@ -20,6 +20,7 @@
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 namespace orvanta {
 
@@ -47,6 +48,7 @@ void TForm1::showWhenReported(ShowRequest request)
 {
     const BusyCursor busy(*this);
     const QScopedValueRollback<bool> waiting(waiting_, true);
+    const QScopedValueRollback<ShowRequest*> awaited(awaited_, &request);
     for (;;) {
         // Going out of scope stops a superseded tool at once; it is reaped when it ends.
         ReportRun run(findJhead(), request.file, reportFolder_);
@@ -78,19 +80,49 @@ void TForm1::showReport(ReportRun& run, const ShowRequest& request)
 
 std::shared_ptr<DecodeJob> TForm1::takeDecodeFor(const Path& file)
 {
-    // Whatever was decoded ahead is of no use once the user goes elsewhere.
-    std::shared_ptr<DecodeJob> ahead = std::exchange(ahead_, nullptr);
-    if (ahead && std::exchange(aheadFile_, Path()) == file)
-        return ahead;
-    return std::make_shared<DecodeJob>(file);
+    // What was decoded ahead, and the decodes of the calls this one takes over, are of no use
+    // once the user goes elsewhere. They go before a new decode takes memory, so that no older
+    // picture is held beside the new one; one of this very file serves instead.
+    aheadHeldBack_ = false;
+    std::shared_ptr<DecodeJob> same;
+    const auto keepIfSame = [&](std::shared_ptr<DecodeJob> job, const Path& of) {
+        if (job && !same && of == file)
+            same = std::move(job);
+    };
+    keepIfSame(std::exchange(ahead_, nullptr), std::exchange(aheadFile_, Path()));
+    if (newest_)
+        keepIfSame(std::exchange(newest_->early, nullptr), newest_->file);
+    if (awaited_)
+        keepIfSame(std::exchange(awaited_->early, nullptr), awaited_->file);
+    return same ? same : std::make_shared<DecodeJob>(file);
 }
 
 void TForm1::decodeAhead()
 {
+    // With the picture window still on an older picture, the next one would make three at
+    // once; it waits until the window takes the preview's picture or is closed.
+    aheadHeldBack_ = pictureWindowHoldsAnotherPicture();
+    if (aheadHeldBack_)
+        return;
     if (const auto next = fileAhead(FileList, FileIndex, static_cast<int>(travel_))) {
         ahead_ = std::make_shared<DecodeJob>(*next);
         aheadFile_ = *next;
     }
+}
+
+void TForm1::decodeAheadIfHeldBack()
+{
+    if (aheadHeldBack_)
+        decodeAhead();
+}
+
+bool TForm1::pictureWindowHoldsAnotherPicture() const
+{
+    if (!Form2 || !Form2->isVisible())
+        return false;
+    const std::shared_ptr<JpegPicture>& large = Form2->Image1->picture();
+    const std::shared_ptr<JpegPicture>& preview = Image1->picture();
+    return large && large->decoding() && !(preview && preview->decoding() == large->decoding());
 }
 
 TForm1::WaitEnd TForm1::waitForReport(ReportRun& run)

@@ -98,6 +98,8 @@ private:
     void showReportText(const QString& text);
     std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
     void decodeAhead();
+    void decodeAheadIfHeldBack();
+    bool pictureWindowHoldsAnotherPicture() const;
 
     Path CurrentFile;
     Path reportFolder_;
@@ -106,12 +108,16 @@ private:
     bool waiting_ = false;
     /** The newest call made during the wait, which the wait takes over. */
     std::optional<ShowRequest> newest_;
+    /** The call whose report is awaited. */
+    ShowRequest* awaited_ = nullptr;
     QEventLoop* pause_ = nullptr;
     /** Which way the user last moved through the folder; an Open counts as forward. */
     enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
     /** The one picture decoded ahead, of the file the next step that way would show. */
     std::shared_ptr<DecodeJob> ahead_;
     Path aheadFile_;
+    /** The shown file's decode ahead waits until the picture window lets an older picture go. */
+    bool aheadHeldBack_ = false;
     bool outerSizeSettled_ = false;
 };
 

@@ -84,6 +84,12 @@ bool TForm2::event(QEvent* event)
     return handled;
 }
 
+void TForm2::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
 namespace {
 
 void restoreNormalState(QWidget& window)
@@ -138,6 +144,8 @@ void TForm1::Image1Click(QObject*)
         loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
     window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
     window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
+    connect(&window, &TForm2::hidden, this, &TForm1::decodeAheadIfHeldBack, Qt::UniqueConnection);
+    decodeAheadIfHeldBack();
 }
 
 } // namespace orvanta

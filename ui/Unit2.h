@@ -24,8 +24,13 @@ public:
      */
     void setOuterBounds(const QRect& outer);
 
+signals:
+    /** The window went out of sight, closed by the user most often. */
+    void hidden();
+
 protected:
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     /** The frame and caption around the client area, as far as the program knows them. */

@@ -160,5 +160,63 @@ TEST_F(DecodeAhead, SupersededCallNeverShowsItsPicture)
     EXPECT_TRUE(near(previewColour(), colourOf(fast)));
 }
 
+// A click during the report's wait gives the older call up. Its decode goes before the new
+// call's starts: a user hurrying through a folder would otherwise hold both pictures.
+TEST_F(DecodeAhead, TakenOverCallLetsItsDecodeGoBeforeTheNextStarts)
+{
+    const Path next = listed[1];
+    useFakeJhead("if-arg " + next.substr(next.rfind('/') + 1) + " sleep 500\nprint report\n");
+    const std::weak_ptr<DecodeJob> decodeOfB = form1.pictureDecodedAhead();
+    ASSERT_EQ(form1.fileDecodedAhead(), listed[1]);
+    bool expiredAtOnce = false;
+    QTimer::singleShot(100, [&] {
+        form1.Bback->click(); // returns at once: the wait for b's report takes it over
+        expiredAtOnce = decodeOfB.expired();
+    });
+    form1.Bfrw->click();
+
+    EXPECT_TRUE(expiredAtOnce) << "the decode outlived the call that gave it up";
+    EXPECT_EQ(form1.currentFile(), listed[0]);
+    EXPECT_TRUE(near(previewColour(), colourOf(listed[0])));
+}
+
+// The picture window keeps its picture until the preview is double-clicked again. Decoding the
+// next picture meanwhile would hold three; it waits until the window lets the older one go.
+class PictureWindowOnAnOlderPicture : public DecodeAhead,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictureWindowOnAnOlderPicture, HoldsTheDecodeAheadBackUntilItLetsGo)
+{
+    const bool byClosing = GetParam();
+    form1.Image1Click(form1.Image1);
+    ASSERT_TRUE(form2.isVisible());
+    form1.Bfrw->click();
+    ASSERT_EQ(form1.currentFile(), listed[1]);
+    EXPECT_EQ(form1.pictureDecodedAhead(), nullptr) << "the window is on the first picture";
+
+    if (byClosing)
+        form2.close();
+    else
+        form1.Image1Click(form1.Image1);
+    EXPECT_EQ(form1.fileDecodedAhead(), listed[2]);
+    ASSERT_NE(form1.pictureDecodedAhead(), nullptr);
+
+    form1.Bfrw->click();
+    EXPECT_TRUE(near(previewColour(), colourOf(listed[2])));
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubleClickOrClose, PictureWindowOnAnOlderPicture,
+                         ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Closed" : "DoubleClicked"; });
+
+TEST_F(DecodeAhead, PictureWindowOnThePreviewsPictureHoldsNothingBack)
+{
+    form1.Image1Click(form1.Image1);
+    EXPECT_EQ(form1.fileDecodedAhead(), listed[1]) << "the window shares the preview's picture";
+    form2.close();
+    form1.Bfrw->click();
+    EXPECT_EQ(form1.fileDecodedAhead(), listed[2]) << "a closed window shows nothing";
+}
+
 } // namespace
 } // namespace orvanta
