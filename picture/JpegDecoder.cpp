@@ -140,7 +140,7 @@ void invertedCmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width)
 
 // Colour and grey rows go straight into the image; only CMYK needs a row of its own, taken from
 // libjpeg's pool so that it goes with the decompressor.
-void readRows(Decompressor& codec, QImage& image, PrefaultedPixels& prefaulted)
+void readRows(Decompressor& codec, QImage& image)
 {
     j_decompress_ptr info = &codec.info;
     const bool cmyk = info->out_color_space == JCS_CMYK;
@@ -154,8 +154,6 @@ void readRows(Decompressor& codec, QImage& image, PrefaultedPixels& prefaulted)
             return;
         if (cmyk)
             invertedCmykToRgb(row, line, info->output_width);
-        prefaulted.writtenUpTo(static_cast<std::size_t>(image.bytesPerLine()) *
-                               info->output_scanline);
     }
 }
 
@@ -213,7 +211,7 @@ Decoded decodeJpeg(const PictureBytes& bytes, DecodeOptions options)
     if (image.isNull())
         return {QImage(), scale, tooLarge(codec.info.image_width, codec.info.image_height)};
     PrefaultedPixels prefaulted(image);
-    if (!survives(codec, [&] { readRows(codec, image, prefaulted); })) {
+    if (!survives(codec, [&] { readRows(codec, image); })) {
         // Nobody looks at a cancelled decode's rows; copying them would briefly hold the picture
         // twice, at the moment the user has already moved on to the next one.
         if (codec.progress.stopped)

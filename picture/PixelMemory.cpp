@@ -1,7 +1,6 @@
 #include "picture/PixelMemory.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -72,17 +71,8 @@ void PrefaultedPixels::faultIn(std::uintptr_t first, std::uintptr_t end)
     constexpr std::uintptr_t kPage = 4096;
     std::uintptr_t next = first / kPage * kPage;
     while (next < end && !stopping_) {
-        const std::uintptr_t limit = std::min<std::uintptr_t>(
-            end, first + written_.load(std::memory_order_relaxed) + kPrefaultLead);
-        if (next >= limit) {
-            // The writer needs tens of milliseconds to use up the lead; looking every couple of
-            // them keeps this thread off a busy machine's cores.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
-        // A huge page at a time: the writer never waits long on memory this thread holds.
-        const std::uintptr_t to =
-            std::min<std::uintptr_t>(limit, (next / kLargePage + 1) * kLargePage);
+        // A huge page at a time, so that a decode let go stops taking memory soon.
+        const std::uintptr_t to = std::min<std::uintptr_t>(end, (next / kLargePage + 1) * kLargePage);
         // Where the kernel is too old to know the advice, the writer faults as it always did.
         if (::madvise(reinterpret_cast<void*>(next), to - next, MADV_POPULATE_WRITE) != 0)
             return;

@@ -17,17 +17,16 @@ namespace orvanta {
  */
 QImage imageInLargePages(int width, int height, QImage::Format format);
 
-/** How far ahead of the writer PrefaultedPixels faults memory in. */
-inline constexpr std::size_t kPrefaultLead = std::size_t{16} << 20;
-
 /**
- * Faults in the memory of a fresh image on a thread of its own, while its owner writes the rows
- * from the top, at most kPrefaultLead bytes ahead of what the owner says it has written. The
- * kernel's zeroing of fresh pages, and any wait for a huge page, then fall on another core when
- * one is idle, and the writer finds its rows' memory there already: a decode of a large picture
- * comes down to the decoding. The lead keeps a decode that is let go from taking more memory
- * than it used. The image must outlive this object; the destructor stops and waits for the
- * thread. Does nothing for an image under a huge page, or where the kernel cannot prefault.
+ * Faults in the memory of a fresh image on a thread of its own, from the top, a huge page at a
+ * time and as fast as the kernel gives it, while its owner writes the rows. The kernel's zeroing
+ * of fresh pages, and any wait for a huge page, then fall on another core when one is idle, and
+ * the writer finds its rows' memory there already: a decode of a large picture comes down to the
+ * decoding. Done in one go at the start it disturbs the writer least; paced a little ahead of
+ * the writer, it slowed a 48 MP decode by a tenth. Pages the writer has written are left as they
+ * are. The image must outlive this object; the destructor stops the thread at its next huge page
+ * and waits for it. Does nothing for an image under a huge page, or where the kernel cannot
+ * prefault.
  */
 class PrefaultedPixels {
 public:
@@ -36,13 +35,9 @@ public:
     PrefaultedPixels(const PrefaultedPixels&) = delete;
     PrefaultedPixels& operator=(const PrefaultedPixels&) = delete;
 
-    /** The writer has written the first `bytes` bytes of the image. */
-    void writtenUpTo(std::size_t bytes) { written_.store(bytes, std::memory_order_relaxed); }
-
 private:
     void faultIn(std::uintptr_t first, std::uintptr_t end);
 
-    std::atomic<std::size_t> written_{0};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -100,32 +100,48 @@ std::size_t residentBytes(const QImage& image)
            4096;
 }
 
-// Faulting in ahead of the writer must neither touch what the writer wrote nor run further
-// ahead than its lead: a decode let go early takes no more memory than it used.
-TEST(PrefaultedPixels, StaysItsLeadAheadAndKeepsWhatIsWritten)
+bool kernelCanPrefault()
 {
+    void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = page != MAP_FAILED && ::madvise(page, 4096, MADV_POPULATE_WRITE) == 0;
+    if (page != MAP_FAILED)
+        ::munmap(page, 4096);
+    return can;
+}
+
+// Faulting in beside the writer must fault in all of the image without touching what the
+// writer has written meanwhile.
+TEST(PrefaultedPixels, FaultsInTheWholeImageAndKeepsWhatIsWritten)
+{
+    if (!kernelCanPrefault())
+        GTEST_SKIP() << "the kernel cannot prefault; the writer faults as it writes";
     QImage image = imageInLargePages(6000, 4000, QImage::Format_RGB888);
     ASSERT_FALSE(image.isNull());
     const std::size_t line = static_cast<std::size_t>(image.bytesPerLine());
+    const auto whole = static_cast<std::size_t>(image.sizeInBytes());
     constexpr int kWrittenRows = 1000;
     {
-        PrefaultedPixels prefaulted(image);
-        for (int y = 0; y < kWrittenRows; ++y) {
+        const PrefaultedPixels prefaulted(image);
+        for (int y = 0; y < kWrittenRows; ++y)
             std::memset(image.scanLine(y), y % 251, line);
-            prefaulted.writtenUpTo(line * static_cast<std::size_t>(y + 1));
-        }
-        // Until the thread has reached its lead, or has given up where the kernel cannot
-        // prefault; bounded, whatever happens.
-        const std::size_t lead = line * kWrittenRows + kPrefaultLead;
-        for (int wait = 0; wait < 200 && residentBytes(image) + (2u << 20) < lead; ++wait)
+        // Bounded, whatever happens.
+        for (int wait = 0; wait < 500 && residentBytes(image) < whole; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_LE(residentBytes(image), lead + (2u << 20)) << "ran ahead past its lead";
+        EXPECT_GE(residentBytes(image), whole) << "part of the image was left to the writer";
     }
     for (int y = 0; y < kWrittenRows; y += 97)
         EXPECT_EQ(image.constScanLine(y)[line - 1], y % 251) << "row " << y;
-    EXPECT_LT(residentBytes(image), static_cast<std::size_t>(image.sizeInBytes()))
-        << "the rest of the image was faulted in after the owner was done";
+}
+
+// A decode let go stops at its next row; the memory of the rows it will never write must not
+// go on being taken after that.
+TEST(PrefaultedPixels, StopsWhenItsOwnerIsDone)
+{
+    QImage image = imageInLargePages(12000, 8000, QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    { const PrefaultedPixels prefaulted(image); }
+    EXPECT_LT(residentBytes(image), static_cast<std::size_t>(image.sizeInBytes()) / 4)
+        << "the image was faulted in after its owner was done";
 }
 
 // glibc's own limit for a block of its own mapping climbs to the largest block freed so far;
