@@ -34,6 +34,7 @@ public:
     /** Wakes the waiters, so that one whose own decode was let go stops waiting. */
     void wake()
     {
+        // Taken and given back, so that a waiter between its test and its sleep cannot miss it.
         { const std::lock_guard lock(mutex_); }
         changed_.notify_all();
     }
@@ -56,8 +57,9 @@ private:
 
 LetGoDecodes& letGoDecodes()
 {
-    static LetGoDecodes decodes;
-    return decodes;
+    // Never destroyed: a worker may still finish a decode while the program's statics go.
+    static auto* const decodes = new LetGoDecodes;
+    return *decodes;
 }
 
 // Shared by the job and its worker. Everything but the flag is guarded by the mutex; the
