@@ -35,7 +35,9 @@ public:
     void wake()
     {
         // Taken and given back, so that a waiter between its test and its sleep cannot miss it.
-        { const std::lock_guard lock(mutex_); }
+        {
+            const std::lock_guard lock(mutex_);
+        }
         changed_.notify_all();
     }
     /**
@@ -145,9 +147,9 @@ DecodeJob::DecodeJob(const Path& file)
     pictureWorkers::run([work = work_, file] {
         SharedBytes bytes = work->takeMemoryInTurn() ? readQuietly(file) : nullptr;
         work->publishBytes(bytes);
-        Decoded decoded = bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled})
-                                                    : Decoded{};
-        bytes = nullptr;
+        Decoded decoded =
+            bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled}) : Decoded{};
+        bytes = nullptr; // a decode let go holds nothing once it counts as finished
         work->finish(std::move(decoded));
     });
 }

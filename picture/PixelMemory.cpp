@@ -72,7 +72,8 @@ void PrefaultedPixels::faultIn(std::uintptr_t first, std::uintptr_t end)
     std::uintptr_t next = first / kPage * kPage;
     while (next < end && !stopping_) {
         // A huge page at a time, so that a decode let go stops taking memory soon.
-        const std::uintptr_t to = std::min<std::uintptr_t>(end, (next / kLargePage + 1) * kLargePage);
+        const std::uintptr_t to =
+            std::min<std::uintptr_t>(end, (next / kLargePage + 1) * kLargePage);
         // Where the kernel is too old to know the advice, the writer faults as it always did.
         if (::madvise(reinterpret_cast<void*>(next), to - next, MADV_POPULATE_WRITE) != 0)
             return;

@@ -93,7 +93,8 @@ std::vector<unsigned char> regularFileBytes(const Path& path)
     constexpr std::size_t kMost = kLargestPictureFile + 1;
     std::vector<unsigned char> bytes;
     // One byte past the size found, so the read that meets the end needs no growth.
-    const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, kMost);
+    const std::size_t expected =
+        std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, kMost);
     reserveFreshMemory(bytes, expected);
     bytes.resize(expected);
     std::size_t used = 0;

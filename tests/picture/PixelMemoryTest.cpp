@@ -139,7 +139,9 @@ TEST(PrefaultedPixels, StopsWhenItsOwnerIsDone)
 {
     QImage image = imageInLargePages(12000, 8000, QImage::Format_RGB888);
     ASSERT_FALSE(image.isNull());
-    { const PrefaultedPixels prefaulted(image); }
+    {
+        const PrefaultedPixels prefaulted(image);
+    }
     EXPECT_LT(residentBytes(image), static_cast<std::size_t>(image.sizeInBytes()) / 4)
         << "the image was faulted in after its owner was done";
 }
