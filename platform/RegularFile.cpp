@@ -37,6 +37,19 @@ FileDescriptor openRegularFile(const Path& path, struct stat& status)
     return file;
 }
 
+/** Reads what is there, up to `size` bytes; 0 at the end. A read that fails refuses the file. */
+std::size_t readSome(const FileDescriptor& file, unsigned char* into, std::size_t size,
+                     const Path& path)
+{
+    for (;;) {
+        const ssize_t got = ::read(file.get(), into, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            refuse(path);
+    }
+}
+
 /**
  * Takes memory for `size` bytes at once. A camera's file is read into fresh memory of its size:
  * faulted in a page at a time as the read copied into it, 13.6 MB took 7 ms; asked for in huge
@@ -68,15 +81,9 @@ bool regularFileHolds(const Path& path, const std::vector<unsigned char>& expect
     std::array<unsigned char, 1 << 16> chunk;
     std::size_t compared = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            refuse(path);
-        }
-        if (got == 0)
+        const std::size_t count = readSome(file, chunk.data(), chunk.size(), path);
+        if (count == 0)
             return compared == expected.size();
-        const auto count = static_cast<std::size_t>(got);
         if (count > expected.size() - compared ||
             !std::equal(chunk.data(), chunk.data() + count, expected.data() + compared))
             return false;
@@ -104,15 +111,10 @@ std::vector<unsigned char> regularFileBytes(const Path& path)
                 refuseAsTooLarge(path);
             bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 65536), kMost));
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        const std::size_t got = readSome(file, bytes.data() + used, bytes.size() - used, path);
         if (got == 0)
             break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            refuse(path);
-        }
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
     bytes.resize(used);
     return bytes;
