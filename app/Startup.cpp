@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+#include <string>
+
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
@@ -54,6 +57,10 @@ void endOnSignal()
 
 int runOrvanta(int argc, char** argv)
 {
+    if (const std::string missing = missingDesktop(displaySession()); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
     choosePlatform();
     QApplication application(argc, argv);
     return runOrvanta(application);

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/PlatformChoice.h"
@@ -37,6 +39,53 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"offscreen", "", "", ""}, PlatformCase{"wayland-egl", "wayland-0", "", ""},
         PlatformCase{"wayland;eglfs", "wayland-0", "", ""},
         PlatformCase{"xcb;wayland", "wayland-0", "wayland", ""}));
+
+struct DesktopCase {
+    const char* chosen;
+    const char* xDisplay;
+    const char* waylandDisplay;
+    const char* sessionType;
+    const char* missing; // the end of the line printed, or "" for none
+};
+
+class MissingDesktop : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(MissingDesktop, NamesTheVariableAPlatformWouldNeed)
+{
+    const DesktopCase& row = GetParam();
+    const std::string line = missingDesktop({.chosenPlatform = row.chosen,
+                                             .waylandDisplay = row.waylandDisplay,
+                                             .sessionType = row.sessionType,
+                                             .xDisplay = row.xDisplay});
+    if (*row.missing == '\0') {
+        EXPECT_EQ(line, "");
+        return;
+    }
+    EXPECT_TRUE(line.starts_with("orvanta: needs an X11 or Wayland desktop session")) << line;
+    EXPECT_TRUE(line.ends_with(row.missing)) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, MissingDesktop,
+    ::testing::Values(
+        // Over ssh or on a server: nothing to show windows on.
+        DesktopCase{"", "", "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        DesktopCase{"", "", "", "tty", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        // Either display is enough when nothing is chosen; a Wayland session without
+        // WAYLAND_DISPLAY still has its default socket.
+        DesktopCase{"", ":0", "", "", ""}, DesktopCase{"", "", "wayland-0", "", ""},
+        DesktopCase{"", "", "", "wayland", ""},
+        // A platform chosen needs its own display.
+        DesktopCase{"xcb", "", "wayland-0", "wayland", "DISPLAY is not set"},
+        DesktopCase{"xcb", ":0", "", "", ""},
+        DesktopCase{"wayland", ":0", "", "", "WAYLAND_DISPLAY is not set"},
+        DesktopCase{"wayland:nogl", "", "wayland-1", "", ""},
+        DesktopCase{"wayland;xcb", ":0", "", "", ""},
+        DesktopCase{"wayland;xcb", "", "", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        // Platforms that show nothing on a desktop are the user's business.
+        DesktopCase{"offscreen", "", "", "", ""}, DesktopCase{"vnc:size=800x600", "", "", "", ""},
+        DesktopCase{"xcb;eglfs", "", "", "", ""}));
 
 } // namespace
 } // namespace orvanta
