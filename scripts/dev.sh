@@ -11,21 +11,24 @@ mode=${1:-run}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-packages="cmake g++ make ninja-build ccache mold qt6-base-dev libgl-dev libjpeg62-turbo-dev \
-libgtest-dev jhead \
-fonts-liberation2 xvfb xauth x11-utils x11-apps xdotool xclip imagemagick clang libclang-rt-14-dev \
-libbenchmark-dev libjpeg-turbo-progs desktop-file-utils appstream dpkg-dev \
-dbus at-spi2-core python3 python3-pyatspi libseccomp-dev pkg-config \
-qt6-wayland sway wtype grim xwayland openbox x11-xserver-utils"
+# What building and running the program needs; the test command adds what its tests, the
+# sanitizer and fuzzing builds and the bench need.
+run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
+libseccomp-dev jhead qt6-wayland fonts-liberation2"
+test_packages="make ccache mold libgtest-dev libbenchmark-dev libjpeg-turbo-progs clang \
+libclang-rt-14-dev xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
+appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
+x11-xserver-utils"
 
-missing=""
-for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-        missing="$missing $package"
-    fi
-done
-
-if [ -n "$missing" ]; then
+# install_missing PACKAGE...: installs those of them that are missing.
+install_missing() {
+    missing=""
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    [ -n "$missing" ] || return 0
     if [ "$(id -u)" -eq 0 ]; then
         apt-get update
         DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
@@ -34,7 +37,7 @@ if [ -n "$missing" ]; then
         echo "  sudo apt-get install -y$missing" >&2
         exit 1
     fi
-fi
+}
 
 jobs=$(nproc)
 # Most tests spend their time waiting for a report or a window, not computing, so they run
@@ -86,7 +89,7 @@ configure() {
 }
 
 normal_stage() {
-    timed normal build configure "$build"
+    timed normal build configure "$build" -DBUILD_TESTING=ON -DORVANTA_BENCH=ON
     timed normal build cmake --build "$build" -j "$jobs"
     (cd "$build" && timed normal tests ctest --output-on-failure --no-tests=error -j "$test_jobs")
 }
@@ -135,8 +138,14 @@ fuzz_stage() {
 
 case "$mode" in
 run)
-    configure "$build"
-    cmake --build "$build" -j "$jobs"
+    install_missing $run_packages
+    # A build folder of the test command's keeps its tests; a new one builds the program alone.
+    if [ -f "$build/CMakeCache.txt" ]; then
+        configure "$build"
+    else
+        configure "$build" -DBUILD_TESTING=OFF -DORVANTA_BENCH=OFF
+    fi
+    cmake --build "$build" -j "$jobs" --target orvanta orvanta-confine
     trap - EXIT
     rm -f "$times"
     exec "$build/orvanta"
@@ -152,6 +161,7 @@ test)
             ;;
         esac
     done
+    install_missing $run_packages $test_packages
     for stage in "$@"; do
         "${stage}_stage"
     done
