@@ -15,6 +15,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
+#include "ui/ActivateOnKey.h"
 #include "ui/DesktopId.h"
 #include "ui/HandlerEdge.h"
 #include "ui/Unit1.h"
@@ -25,6 +26,7 @@ namespace orvanta {
 void configureApplication(QApplication& application)
 {
     installErrorReporting();
+    installActivateOnKey();
     application.setApplicationName(titleFromProgramFile(programFile()));
     application.setApplicationVersion(QString::fromLatin1(kVersion));
     application.setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));

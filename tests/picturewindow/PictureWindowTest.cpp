@@ -8,6 +8,7 @@
 
 #include "picture/JpegPicture.h"
 #include "support/PictureWait.h"
+#include "ui/ActivateOnKey.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
 #include "windows/WindowFixture.h"
@@ -130,6 +131,31 @@ TEST_F(PictureWindow, SecondDoubleClickResetsWithoutRaising)
     EXPECT_EQ(form2.Image1->pictureSize(), QSize(800, 600));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeWindow(), &form1) << "a visible window is not activated";
+}
+
+// The desktop sends a window its keys as soon as it has the keyboard; Qt may count another
+// window as the active one a moment longer (on Wayland, a round trip to the compositor). The
+// window the key reached acts on it all the same.
+TEST_F(PictureWindow, KeysActInTheWindowTheyReachBeforeQtCountsItActive)
+{
+    installActivateOnKey();
+    show("p.jpg", 640, 480);
+    QWidget elsewhere;
+    elsewhere.show();
+    const auto activateElsewhere = [&] {
+        QApplication::setActiveWindow(&elsewhere);
+        ASSERT_EQ(QApplication::activeWindow(), &elsewhere);
+    };
+
+    activateElsewhere();
+    QTest::keyClick(form1.windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(form2.isVisible()) << "F11 typed into the main window showed no picture window";
+    EXPECT_EQ(form2.windowTitle(), caption(form1.currentFile()));
+
+    activateElsewhere();
+    QTest::keyClick(form2.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(form2.isVisible()) << "Escape typed into the picture window did not close it";
+    EXPECT_TRUE(reports.texts.isEmpty());
 }
 
 TEST_F(PictureWindow, MaximisedWindowIsRestoredAndActivated)
