@@ -10,6 +10,7 @@ Run by picture-window.sh, whose compositor (SWAYSOCK, WAYLAND_DISPLAY) and buses
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -57,12 +58,33 @@ def program_windows(pid):
 
 
 def keys(*arguments):
-    # The first key after wtype hands sway its keymap can be lost, so a lone Shift goes first.
-    run("wtype", "-M", "shift", "-m", "shift", "-s", "100", *arguments)
+    # Typed on a keyboard of wtype's own, while the one compositor.sh holds keeps the seat's.
+    run("wtype", *arguments)
+
+
+def focused(con_id):
+    def walk(node):
+        return (node.get("id") == con_id and node.get("focused")) or any(
+            walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+
+    return walk(json.loads(run("swaymsg", "-t", "get_tree")))
 
 
 def focus(node):
+    """Gives the window the keyboard, as a click on it would, and waits until sway says it has
+    it: what a user sees before typing."""
     sway(f"[con_id={node['id']}]", "focus")
+    poll(f"sway to focus window {node.get('name')!r}", 10, lambda: focused(node["id"]))
+
+
+def while_stopped(pid, action):
+    """Runs action while the program is stopped, as a busy program is for a moment: whatever
+    the action types must wait for the program, not be lost."""
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        action()
+    finally:
+        os.kill(pid, signal.SIGCONT)
 
 
 def set_outputs(scale, screens):
@@ -148,7 +170,8 @@ def start(decoration):
 def open_by_keyboard(pid, main, path):
     focus(main)
     keys("-M", "ctrl", "o", "-m", "ctrl")
-    poll("a file dialog after Ctrl+O", 10, lambda: "Open" in program_windows(pid))
+    dialog = poll("a file dialog after Ctrl+O", 10, lambda: program_windows(pid).get("Open"))[0]
+    focus(dialog)
     keys("-M", "ctrl", "a", "-m", "ctrl", "-d", "5", path, "-k", "Return")
     dialog_takes_return(lambda: "Open" not in program_windows(pid), lambda: keys("-k", "Return"))
 
@@ -168,16 +191,25 @@ def settled_picture_window(pid, caption):
     return program_windows(pid)[caption]
 
 
-def f11_three_times(pid, main, caption):
-    """The picture window's sway node and output at each of three F11s, Escape between."""
+def f11_three_times(pid, main, caption, frame=None):
+    """The picture window's sway node and output at each of three F11s, Escape between. With
+    the main window's frame on the accessibility bus, the first Escape is typed as a user who
+    clicks the picture window and presses Escape at once, while the program is busy: the
+    program still counts the main window active when the key comes."""
     seen = []
-    for _ in range(3):
+    for showing in range(3):
         focus(main)
         keys("-k", "F11")
         node, output = settled_picture_window(pid, caption)
         seen.append((node, output))
-        focus(node)
-        keys("-k", "Escape")
+        if frame is not None and showing == 0:
+            focus(main)
+            poll("the main window to be active again", 10,
+                 lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
+            while_stopped(pid, lambda: (focus(node), keys("-k", "Escape")))
+        else:
+            focus(node)
+            keys("-k", "Escape")
         poll("the picture window to close on Escape", 10,
              lambda: caption not in program_windows(pid))
     return seen
@@ -193,7 +225,7 @@ def outer_of(node, decoration):
     return rect["x"], rect["y"] - title, rect["width"], rect["height"] + title
 
 
-def check_case(pid, main, decoration, scale, screens, picture):
+def check_case(pid, main, decoration, scale, screens, picture, frame):
     set_outputs(scale, screens)
     wanted = SECONDARY if screens == 2 else PRIMARY
     if screens == 2:
@@ -207,7 +239,7 @@ def check_case(pid, main, decoration, scale, screens, picture):
     area = output["rect"]
     expected = (min(area["width"] - 10, picture[0]), min(area["height"] - 50, picture[1]))
     caption = "Picture --> " + SECOND
-    seen = f11_three_times(pid, main_now, caption)
+    seen = f11_three_times(pid, main_now, caption, frame if scale == 1 else None)
 
     for node, _ in seen:
         titled = node["deco_rect"]["height"] > 0
@@ -272,7 +304,7 @@ def main():
                 keys("-M", "alt", "-k", "Right", "-m", "alt")
                 check_shown(frame, SECOND)
                 for scale in (1, 2):
-                    check_case(process.pid, main, decoration, scale, screens, picture)
+                    check_case(process.pid, main, decoration, scale, screens, picture, frame)
                 if process.poll() is not None:
                     fail(f"the program ended by itself ({process.returncode})")
             finally:

@@ -100,16 +100,21 @@ for chosen in "" wayland; do
         # through XWayland, the preview of the stripes is drawn at half resolution.
         swaymsg output HEADLESS-1 enable resolution 1920x1080 scale 2 >/dev/null
         dialog_open() { swaymsg -t get_tree | grep -q '"name": "Open"'; }
-        tries=0
-        until dialog_open; do
-            [ "$tries" -lt 3 ] || fail "Ctrl+O opened no file dialog through XWayland"
-            swaymsg "[pid=$app_pid] focus" >/dev/null
-            wtype -M shift -m shift -s 100 -M ctrl o -m ctrl
-            wait_for 5 dialog_open || true
-            tries=$((tries + 1))
-        done
-        sleep 0.5 # the dialog takes the focus once it is mapped
-        wtype -M shift -m shift -s 100 -M ctrl a -m ctrl -d 5 "$photos/$first" -k Return
+        # Whether sway has given the keyboard to the program's window captioned $1.
+        focused_on() {
+            swaymsg -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    return (node.get("name") == sys.argv[1] and node.get("focused")) or any(
+        walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+sys.exit(0 if walk(json.load(sys.stdin)) else 1)' "$1"
+        }
+        swaymsg "[pid=$app_pid] focus" >/dev/null
+        wait_for 10 focused_on Orvanta || fail "sway did not focus the main window"
+        wtype -M ctrl o -m ctrl
+        wait_for 10 dialog_open || fail "Ctrl+O opened no file dialog through XWayland"
+        wait_for 10 focused_on Open || fail "sway did not give the file dialog the keyboard"
+        wtype -M ctrl a -m ctrl -d 5 "$photos/$first" -k Return
         dialog_closed() { ! dialog_open; }
         wait_for 5 dialog_closed || wtype -k Return
         half_resolution() {
