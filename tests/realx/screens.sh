@@ -98,6 +98,20 @@ open_by_keyboard() {
     activate "$dialog"
     dialog_gone() { ! windows_of_program '^Open$' | grep -qx "$dialog"; }
     type_path "$1" dialog_gone
+    # As a user does, F11 waits for the file to be shown: pressed while the Open still waits for
+    # the report, it would find no file yet.
+    wait_for 30 preview_shown || fail "the opened picture did not appear in the preview"
+}
+
+# preview_shown: the preview (184 x 129 points at 89, 0 in the main window) shows the stripes,
+# not the window's plain colour.
+preview_shown() {
+    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+    xwd -root -silent >"$scratch/preview.xwd"
+    deviation=$(convert "xwd:$scratch/preview.xwd" -crop \
+        "$((184 * scale))x$((129 * scale))+$((X + 89 * scale))+$Y" +repage -colorspace gray \
+        -format '%[fx:standard_deviation]' info:)
+    awk -v deviation="$deviation" 'BEGIN { exit !(deviation > 0.1) }'
 }
 
 # run_case WM SCALE: one start of the program, both monitors.
@@ -115,8 +129,9 @@ run_case() {
         mx=$1 my=$2 mw=$3 mh=$4 name=$5
         xdotool windowmove --sync "$main" $((mx + 100)) $((my + 100)) || true
         on_monitor() { [ "$(outer "$main" | cut -d ' ' -f 1)" -ge "$mx" ]; }
+        # The move's notification reaches the program before any key typed after it, so F11
+        # finds the main window on its new screen without waiting for anything more.
         wait_for 10 on_monitor || fail "the main window did not move onto the $name monitor"
-        sleep 0.5 # Qt learns the window's new screen from the move's notification
         expected="$((mx + scale)) $((my + scale)) $((mw - 10 * scale)) $((mh - 50 * scale))"
         seen=""
         for showing in 1 2 3; do
