@@ -10,6 +10,7 @@
 #include "app/Version.h"
 #include "picture/DecodeJob.h"
 #include "platform/ChildProcess.h"
+#include "platform/ClosedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
 #include "ui/DesktopId.h"
@@ -61,6 +62,8 @@ int runOrvanta(int argc, char** argv)
 
 int runOrvanta(QApplication& application)
 {
+    // Before any tool starts, and undone only once they have all ended.
+    const ClosedMemory closedMemory;
     configureApplication(application);
     // Made before the report folder, so that it still notes a signal while the folder goes.
     const StopSignals stopSignals;
