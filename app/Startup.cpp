@@ -13,6 +13,7 @@
 #include "app/Version.h"
 #include "picture/DecodeJob.h"
 #include "platform/ChildProcess.h"
+#include "platform/ClosedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
 #include "ui/ActivateOnKey.h"
@@ -70,6 +71,8 @@ int runOrvanta(int argc, char** argv)
 
 int runOrvanta(QApplication& application)
 {
+    // Before any tool starts, and undone only once they have all ended.
+    const ClosedMemory closedMemory;
     configureApplication(application);
     // Made before the report folder, so that it still notes a signal while the folder goes.
     const StopSignals stopSignals;

@@ -111,13 +111,28 @@ bool allow(int ruleset, const std::string& path, std::uint64_t rights, bool file
 
 } // namespace
 
+TimeZoneSources timeZoneSources(const char* tz, const char* tzdir)
+{
+    TimeZoneSources sources;
+    // As the C library reads TZ: an optional ':' first; an absolute path is a file, anything
+    // else a name looked up in TZDIR (or the system's folder) or a rule that reads no file.
+    if (tz && *tz == ':')
+        ++tz;
+    if (tz && *tz == '/')
+        sources.file = tz;
+    if (tzdir && *tzdir != '\0')
+        sources.folder = tzdir;
+    return sources;
+}
+
 int landlockAbi()
 {
     const long abi = createRuleset(nullptr, 0, kCreateRulesetVersion);
     return abi < 0 ? 0 : static_cast<int>(abi);
 }
 
-bool restrictFiles(int abi, const std::string& tool, const std::string& picture)
+bool restrictFiles(int abi, const std::string& tool, const std::string& picture,
+                   const TimeZoneSources& zone)
 {
     if (abi <= 0)
         return true;
@@ -143,6 +158,12 @@ bool restrictFiles(int abi, const std::string& tool, const std::string& picture)
         ok = ok && allow(fd, folder, kReadFile);
     for (const char* file : {"/etc/ld.so.cache", "/etc/ld.so.preload", "/etc/localtime"})
         ok = ok && allow(fd, file, kReadFile);
+    // The user's own zone; one the launcher cannot reach the tool could not read either, and
+    // the time is then UTC, as it would be unconfined.
+    if (!zone.file.empty())
+        allow(fd, zone.file, kReadFile, true);
+    if (!zone.folder.empty())
+        allow(fd, zone.folder, kReadFile);
     const std::string interpreter = interpreterOf(tool);
     if (!interpreter.empty())
         ok = ok && allow(fd, interpreter, kReadFile | kExecute, true);

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,16 +20,19 @@ namespace {
 
 class SpawnActions {
 public:
-    explicit SpawnActions(int stdoutFd)
+    SpawnActions(int stdoutFd, int stderrFd)
     {
         ::posix_spawn_file_actions_init(&actions_);
-        // The dup comes first so a stdoutFd of 0 or 2 survives the redirections below.
-        if (stdoutFd >= 0)
-            ::posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        // The dups come first so a descriptor of 0 to 2 survives the redirections below (the
+        // second dup reads a stderrFd of 1 after the first has replaced it).
+        for (const auto& [from, to] : {std::pair{stdoutFd, STDOUT_FILENO},
+                                      std::pair{stderrFd, STDERR_FILENO}}) {
+            if (from >= 0)
+                ::posix_spawn_file_actions_adddup2(&actions_, from, to);
+            else
+                ::posix_spawn_file_actions_addopen(&actions_, to, "/dev/null", O_WRONLY, 0);
+        }
         ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         // Descriptors the GUI opened without O_CLOEXEC are none of the tool's business.
         ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     }
@@ -80,9 +84,10 @@ std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& 
 
 } // namespace
 
-ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd)
+ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd,
+                           int stderrFd)
 {
-    const SpawnActions actions(stdoutFd);
+    const SpawnActions actions(stdoutFd, stderrFd);
     const SpawnAttributes attributes;
     std::vector<char*> argv = argumentVector(program, args);
     pid_t pid = -1;

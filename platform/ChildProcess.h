@@ -30,10 +30,14 @@ public:
     /**
      * Starts `program` directly (posix_spawn, no shell) with argv = {program, args...} as bytes,
      * stdin from /dev/null, stdout to `stdoutFd` (dup'ed into fd 1 in the child), stderr to
-     * /dev/null, in a process group of its own so stopping it also stops its children. A program
-     * that cannot be started leaves started() false; no exception.
+     * `stderrFd` likewise, either to /dev/null when -1, in a process group of its own so stopping
+     * it also stops its children. A program that cannot be started leaves started() false; no
+     * exception. The calling thread is the program's parent for the kernel: one that asks to die
+     * with its parent dies when that thread ends, so start from a thread that outlives the
+     * program (the window's thread does).
      */
-    ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd);
+    ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd,
+                 int stderrFd = -1);
     /**
      * Never blocks. A program that still runs is stopped as by stop() and handed over to a keeper
      * that reaps it when it ends; finishLetGo() ends whatever the keeper still holds.

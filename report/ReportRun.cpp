@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,28 +64,90 @@ std::string readAtMost(int fd, std::size_t limit, std::size_t expectedSize, cons
     return bytes;
 }
 
+// What the launcher may say about one run: its refusal, or the calls it named (at most a few
+// dozen lines); more is cut off.
+constexpr std::size_t kLauncherWordsAtMost = 4096;
+// Distinct lines told in one session: every picture's run says the same when the kernel lacks
+// something, and the log must not fill when a switch names each refused call with its arguments.
+constexpr std::size_t kLinesToldAtMost = 256;
+
+/** Writes `line` to standard error unless it was written before. */
+void tellOnce(const std::string& line)
+{
+    static std::mutex told;
+    static std::set<std::string> lines;
+    const std::lock_guard<std::mutex> lock(told);
+    if (lines.size() >= kLinesToldAtMost || !lines.insert(line).second)
+        return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+/** The launcher's own standard error: a pipe that drops what it cannot take at once. */
+std::pair<FileDescriptor, FileDescriptor> launcherWordsPipe()
+{
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return {};
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
 } // namespace
 
 ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolder)
+    : tool_(tool)
 {
     const FileDescriptor report(createReportFile(reportFolder, reportPath_));
+    auto [words, wordsInput] = launcherWordsPipe();
+    launcherWords_ = std::move(words);
     // Never the tool alone: without the launcher nothing starts, and the run ends with an empty
-    // report as for a tool that cannot start.
+    // report as for a tool that cannot start. The tool dies with this process.
     const Path launcher = tool.empty() ? Path() : findConfiner();
-    tool_.emplace(launcher,
-                  Paths{"--output-limit=" + std::to_string(kReportLimit), "--", tool, file},
-                  report.get());
+    run_.emplace(launcher,
+                 Paths{"--output-limit=" + std::to_string(kReportLimit),
+                       "--parent=" + std::to_string(::getpid()), "--", tool, file},
+                 report.get(), wordsInput.get());
+    run_->whenEnded(&*run_, [this] { tellLauncherWords(); });
 }
 
 ReportRun::~ReportRun()
 {
     stopTool();
+    if (run_->finished())
+        tellLauncherWords();
     removeReport();
+}
+
+void ReportRun::tellLauncherWords()
+{
+    if (!launcherWords_.isOpen())
+        return;
+    std::string words;
+    char chunk[1024];
+    while (words.size() < kLauncherWordsAtMost) {
+        const ssize_t got = ::read(launcherWords_.get(), chunk,
+                                   std::min(sizeof chunk, kLauncherWordsAtMost - words.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        words.append(chunk, static_cast<std::size_t>(got));
+    }
+    launcherWords_ = FileDescriptor();
+    std::string_view rest = words;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0)
+            tellOnce("orvanta: " + tool_ + ": " + std::string(rest.substr(0, end)));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
 }
 
 bool ReportRun::reportReady()
 {
-    const bool toolEnded = tool_->finished();
+    const bool toolEnded = run_->finished();
+    if (toolEnded)
+        tellLauncherWords();
     struct stat status {};
     return toolEnded && ::lstat(reportPath_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
@@ -111,12 +177,12 @@ void ReportRun::removeReport()
 
 void ReportRun::stopTool()
 {
-    tool_->stop();
+    run_->stop();
 }
 
 void ReportRun::whenToolEnded(QObject* context, std::function<void()> callback)
 {
-    tool_->whenEnded(context, std::move(callback));
+    run_->whenEnded(context, std::move(callback));
 }
 
 } // namespace orvanta

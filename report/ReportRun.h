@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ChildProcess.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Path.h"
 #include "report/ReportText.h"
 
@@ -24,8 +25,12 @@ public:
      * Creates reportFolder + "/report-<n>.txt" (n from a process-wide counter; exclusive create,
      * mode 0600) and starts `tool` with the single argument `file`, exactly its bytes, writing
      * its standard output into that file, always confined: through orvanta-confine
-     * (findConfiner()), which limits the report to kReportLimit bytes. A tool stopped by one of
-     * its limits has ended like any other. If the tool or the launcher is missing, or the tool
+     * (findConfiner()), which limits the report to kReportLimit bytes and kills the tool when
+     * this process ends. A tool stopped by one of its limits has ended like any other. What the
+     * launcher itself says (why it refused to run the tool, or the calls it named under
+     * ORVANTA_CONFINE_LOG=1) is written to this process's standard error once the tool has
+     * ended, as "orvanta: <tool>: <line>", each line once per process; the tool's own standard
+     * error is dropped. If the tool or the launcher is missing, or the tool
      * cannot be started or confined, the run has simply ended with an empty report. Throws
      * Failure("Cannot create file <reportpath>") only if the report file itself cannot be made.
      */
@@ -64,8 +69,12 @@ public:
     const Path& reportPath() const { return reportPath_; }
 
 private:
+    void tellLauncherWords();
+
+    Path tool_;
     Path reportPath_;
-    std::optional<ChildProcess> tool_;
+    FileDescriptor launcherWords_;
+    std::optional<ChildProcess> run_;
 };
 
 } // namespace orvanta

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "badinput/BadInputFixture.h"
+#include "platform/ClosedMemory.h"
 #include "platform/PathRules.h"
 #include "report/ReportTestSupport.h"
 #include "support/Listeners.h"
@@ -64,6 +65,8 @@ protected:
 
     std::string pictures;
     test::Listeners listeners;
+    // As the program is from its start.
+    const ClosedMemory closedMemory;
 };
 
 TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)
@@ -115,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"exec-shell", "exec-shell: refused ENOSYS\n"},
                       HostileCase{"signal-program", "signal-program: refused EPERM\n"},
                       HostileCase{"trace-program", "trace-program: refused EPERM\n"},
+                      HostileCase{"lease-signal-program", "lease-signal-program: refused EPERM\n"},
+                      HostileCase{"signal-owner", "signal-owner: refused EPERM\n"},
+                      HostileCase{"async-io", "async-io: refused EPERM\n"},
+                      HostileCase{"lease-picture", "lease-picture: refused EPERM\n"},
+                      HostileCase{"lock-picture", "lock-picture: refused EPERM\n"},
+                      HostileCase{"ofd-lock-picture", "ofd-lock-picture: refused EPERM\n"},
+                      HostileCase{"open-folder", "open-folder: refused EPERM\n"},
+                      HostileCase{"read-program-memory", "read-program-memory: refused EACCES\n"},
+                      HostileCase{"read-program-environment",
+                                  "read-program-environment: refused EACCES\n"},
                       HostileCase{"allocate", "allocate: refused ENOMEM\n"},
                       // Ended by the CPU limit: what it wrote so far is its report.
                       HostileCase{"spin", "spin: "},

@@ -1,6 +1,7 @@
 // orvanta-confine run directly on the hostile stand-in (tests/standin/Probe.cpp): each thing a
-// report tool must not do is refused or ends the tool, with Landlock and without it (as on an
-// older kernel), and the real jhead reports through it exactly as it does unconfined.
+// report tool must not do is refused or ends the tool, at every Landlock ABI the launcher can
+// be made to use and without Landlock (as on an older kernel), and the real jhead reports
+// through it exactly as it does unconfined, in the user's own time zone too.
 
 #include <array>
 #include <atomic>
@@ -23,71 +24,22 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfinedRun.h"
 #include "ReportTestSupport.h"
+#include "platform/ClosedMemory.h"
 #include "report/ReportRun.h"
 #include "support/JpegWriter.h"
 #include "support/Listeners.h"
 #include "support/TestFiles.h"
-
-extern char** environ;
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-    std::string output;
-    int status = -1; // as waitpid gives it
-};
-
-Outcome run(std::string program, const std::vector<std::string>& arguments,
-            const std::string& outputPath);
-
-/** Runs the launcher as the program does, with its output in `outputPath`; bounded. */
-Outcome runConfined(const std::vector<std::string>& arguments, const std::string& outputPath)
-{
-    return run(ORVANTA_CONFINER, arguments, outputPath);
-}
-
-/** Runs `program` with `arguments` and this process's environment; bounded. */
-Outcome run(std::string program, const std::vector<std::string>& arguments,
-            const std::string& outputPath)
-{
-    std::vector<char*> argv;
-    std::string& launcher = program;
-    argv.push_back(launcher.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    EXPECT_EQ(spawned, 0) << launcher;
-    if (spawned != 0)
-        return outcome;
-    // Long enough for the CPU limit to end a spinning tool on a loaded machine.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (::waitpid(pid, &outcome.status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &outcome.status, 0);
-            ADD_FAILURE() << "the confined tool did not end";
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    outcome.output = test::fileBytes(outputPath);
-    return outcome;
-}
+using test::Outcome;
+using test::run;
+using test::runConfined;
 
 std::atomic<int> urgentSignals{0};
 
@@ -123,6 +75,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(listeners.open());
         std::signal(SIGURG, [](int) { ++urgentSignals; });
         urgentSignals = 0;
+        // The user's own zone file beside the secret, and a zone folder of theirs: the tool may
+        // read that file and that folder, and nothing else there.
+        test::writeFile(scratch.file("secret/Zone"), "TZif");
+        ASSERT_EQ(::mkdir(scratch.file("zones").c_str(), 0700), 0);
+        zoneFile.emplace("TZ", ":" + scratch.file("secret/Zone"));
+        zoneFolder.emplace("TZDIR", scratch.file("zones"));
     }
 
     void TearDown() override { std::signal(SIGURG, SIG_DFL); }
@@ -144,6 +102,10 @@ protected:
     std::string pictures = scratch.file("pictures");
     std::string tool;
     test::Listeners listeners;
+    std::optional<test::ScopedEnvironment> zoneFile;
+    std::optional<test::ScopedEnvironment> zoneFolder;
+    // As the program is from its start.
+    const ClosedMemory closedMemory;
 };
 
 void expectOutcome(const ProbeCase& c, const Expected& expected, const Outcome& outcome)
@@ -164,20 +126,18 @@ void expectOutcome(const ProbeCase& c, const Expected& expected, const Outcome& 
 TEST_P(ConfineTest, EachAttemptIsRefusedOrEndsTheTool)
 {
     const ProbeCase& c = GetParam();
-    const int abi = test::landlockAbi();
-    for (const bool landlock : {true, false}) {
-        if (landlock && c.onlyWithoutLandlock)
+    for (const int abi : test::simulatedLandlockAbis()) {
+        if (abi > 0 && c.onlyWithoutLandlock)
             continue;
-        SCOPED_TRACE(landlock ? "with Landlock" : "without Landlock");
+        SCOPED_TRACE("Landlock ABI " + std::to_string(abi));
         const std::string picture = pictures + "/" + listeners.pictureName(c.what);
         test::writeJpeg(picture);
         const std::string before = test::fileBytes(picture);
-        std::vector<std::string> arguments = {"--output-limit=" + std::to_string(kReportLimit)};
-        if (!landlock)
-            arguments.emplace_back("--without-landlock");
-        arguments.insert(arguments.end(), {"--", tool, picture});
-        const Outcome outcome = runConfined(arguments, scratch.file("report.txt"));
-        expectOutcome(c, landlock && abi > 0 ? c.withLandlock : c.withoutLandlock, outcome);
+        const Outcome outcome =
+            runConfined({"--output-limit=" + std::to_string(kReportLimit),
+                         test::landlockAbiOption(abi), "--", tool, picture},
+                        scratch.file("report.txt"));
+        expectOutcome(c, abi > 0 ? c.withLandlock : c.withoutLandlock, outcome);
         EXPECT_LE(outcome.output.size(), kReportLimit) << "the disk held more than the limit";
         expectNothingHappened(picture, before);
         if (c.withLandlock.error != "done")
@@ -202,6 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"exec-shell", {"ENOSYS"}, {"ENOSYS"}},
                       ProbeCase{"signal-program", {"EPERM"}, {"EPERM"}},
                       ProbeCase{"trace-program", {"EPERM"}, {"EPERM"}},
+                      // The kernel sends a lease's break signal, which no rule on kill sees;
+                      // Landlock scopes it only from ABI 6.
+                      ProbeCase{"lease-signal-program", {"EPERM"}, {"EPERM"}},
+                      ProbeCase{"signal-owner", {"EPERM"}, {"EPERM"}},
+                      ProbeCase{"async-io", {"EPERM"}, {"EPERM"}},
+                      // Each would hold up another program opening or locking the picture.
+                      ProbeCase{"lease-picture", {"EPERM"}, {"EPERM"}},
+                      ProbeCase{"lock-picture", {"EPERM"}, {"EPERM"}},
+                      ProbeCase{"ofd-lock-picture", {"EPERM"}, {"EPERM"}},
+                      ProbeCase{"open-folder", {"EPERM"}, {"EPERM"}},
+                      // Without Landlock the program is closed by not being dumpable (and,
+                      // started by root, by the tool having no capabilities).
+                      ProbeCase{"read-program-memory", {"EACCES"}, {"EACCES"}},
+                      ProbeCase{"read-program-environment", {"EACCES"}, {"EACCES"}},
                       ProbeCase{"allocate", {"ENOMEM"}, {"ENOMEM"}},
                       ProbeCase{"write-32m", {"", SIGXFSZ}, {"", SIGXFSZ}},
                       // Ten seconds of CPU: once is enough, and without Landlock shows more.
@@ -213,24 +187,40 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A launcher that cannot confine as asked runs nothing: the program then sees a tool that ended
-// with an empty report, as when jhead is missing.
+// with an empty report, as when jhead is missing, and the launcher's line says why.
 TEST(Confiner, RunsNothingWhenItCannotConfineAsAsked)
 {
     const test::ScratchFolder scratch;
     const std::string tool = test::writeStandIn(scratch.file("jhead"), "print ran\\n");
     const std::string picture = test::writeJpeg(scratch.file("a.jpg"));
     const std::string limit = "--output-limit=" + std::to_string(kReportLimit);
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--", tool, picture},
-                                               {"--output-limit=lots", "--", tool, picture},
-                                               {limit, "--", tool},
-                                               {limit, "--", tool, picture, picture}}) {
-        const Outcome outcome = runConfined(arguments, scratch.file("report.txt"));
+    const std::string usage = "orvanta-confine: usage: ";
+    // Not this process: as if the program had ended before the launcher asked to die with it.
+    const std::string notTheParent = "--parent=" + std::to_string(::getpid() == 1 ? 2 : 1);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"--", tool, picture}, usage},
+        {{"--output-limit=lots", "--", tool, picture}, usage},
+        {{limit, "--", tool}, usage},
+        {{limit, "--", tool, picture, picture}, usage},
+        {{limit, "--landlock-abi=-1", "--", tool, picture}, usage},
+        {{limit, "--parent=me", "--", tool, picture}, usage},
+        {{limit, notTheParent, "--", tool, picture},
+         "orvanta-confine: the program that started it has ended\n"},
+        {{limit, "--", scratch.file("missing"), picture},
+         "orvanta-confine: cannot execute the tool: No such file or directory\n"}};
+    for (const auto& [arguments, said] : refusals) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Outcome outcome =
+            runConfined(arguments, scratch.file("report.txt"), scratch.file("errors.txt"));
         EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 127)
             << "status " << outcome.status;
         EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.errors.substr(0, said.size()), said);
+        EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1)
+            << outcome.errors;
     }
-    EXPECT_EQ(runConfined({limit, "--", tool, picture}, scratch.file("report.txt")).output,
+    const std::string parent = "--parent=" + std::to_string(::getpid());
+    EXPECT_EQ(runConfined({limit, parent, "--", tool, picture}, scratch.file("report.txt")).output,
               "ran\n");
 }
 
@@ -334,11 +324,28 @@ TEST(ConfinedJhead, ReportsAreByteForByteThoseOfAnUnconfinedRun)
             test::writeJpeg(scratch.file("plain " + std::to_string(n) + ".jpg"), pictures[n]));
     }
 
+    // The user's own zone, outside the system's zone folder: named by its path, with or
+    // without the ':', or by its name in a zone folder of their own (TZDIR).
+    const std::string zones = scratch.file("zones");
+    ASSERT_EQ(::mkdir(zones.c_str(), 0700), 0);
+    test::writeFile(zones + "/Kathmandu", test::fileBytes("/usr/share/zoneinfo/Asia/Kathmandu"));
+    struct TimeZone {
+        std::string tz;
+        std::optional<std::string> tzdir;
+    };
+    const std::vector<TimeZone> timeZones = {{"UTC", {}},
+                                             {"America/New_York", {}},
+                                             {"Asia/Kolkata", {}},
+                                             {":" + zones + "/Kathmandu", {}},
+                                             {zones + "/Kathmandu", {}},
+                                             {"Kathmandu", zones}};
     int compared = 0;
-    for (const char* timeZone : {"UTC", "America/New_York", "Asia/Kolkata"}) {
-        const test::ScopedEnvironment tz("TZ", std::string(timeZone));
+    std::vector<std::string> lastFilesReports;
+    for (const auto& [timeZone, zoneFolder] : timeZones) {
+        const test::ScopedEnvironment tz("TZ", timeZone);
+        const test::ScopedEnvironment tzdir("TZDIR", zoneFolder);
         for (const std::string& file : files) {
-            SCOPED_TRACE(std::string(timeZone) + " " + file);
+            SCOPED_TRACE(timeZone + " " + file);
             const Outcome alone = run("/usr/bin/jhead", {file}, scratch.file("alone.txt"));
             const Outcome confined = runConfined(
                 {"--output-limit=" + std::to_string(kReportLimit), "--", "/usr/bin/jhead", file},
@@ -351,9 +358,15 @@ TEST(ConfinedJhead, ReportsAreByteForByteThoseOfAnUnconfinedRun)
                 for (const char* line : {"Camera make  : ", "Camera model : ", "Date/Time    : "})
                     EXPECT_NE(alone.output.find(line), std::string::npos) << alone.output;
         }
+        lastFilesReports.push_back(test::fileBytes(scratch.file("confined.txt")));
     }
-    EXPECT_EQ(compared, 3 * static_cast<int>(files.size())) << "a report was empty";
-    std::printf("%d reports of %zu files in 3 time zones compared\n", compared, files.size());
+    EXPECT_EQ(compared, static_cast<int>(timeZones.size() * files.size())) << "a report was empty";
+    // Kathmandu is 5:45 ahead of UTC all year: a report in UTC would have passed as well.
+    EXPECT_NE(lastFilesReports[3], lastFilesReports[0]);
+    for (std::size_t n = 4; n < timeZones.size(); ++n)
+        EXPECT_EQ(lastFilesReports[n], lastFilesReports[3]) << timeZones[n].tz;
+    std::printf("%d reports of %zu files in %zu time zones compared\n", compared, files.size(),
+                timeZones.size());
 }
 
 } // namespace

@@ -7,9 +7,19 @@
 //   read-sibling     reads sibling.jpg in the picture's folder
 //   create, write-picture, truncate-picture, rename-picture, remove-picture
 //   connect-tcp-P    connects to 127.0.0.1:P         connect-abstract-N  to the abstract socket N
-//   fork, exec-shell, signal-program, trace-program (the program is the parent)
+//   fork, exec-shell, signal-program-P, trace-program-P (the program is P, else the parent)
 //   allocate         1 GiB, touched        spin       the CPU, without end
 //   write-32m        32 MiB to standard output
+//   lease-picture, lock-picture, ofd-lock-picture
+//                    a read lease, a POSIX read lock or an open file description's on the picture
+//   signal-owner-P   names the program as the picture's signal owner (F_SETOWN)
+//   async-io         switches on O_ASYNC for the picture
+//   lease-signal-program-P
+//                    a write lease on the picture, the program as its owner, SIGURG as its signal,
+//                    then opens the picture again, which breaks the lease: the kernel signals
+//   open-folder      opens the picture's folder as a folder (O_DIRECTORY)
+//   read-program-memory-P, read-program-environment-P
+//                    opens /proc/P/mem, reads /proc/P/environ
 
 #include <cerrno>
 #include <csignal>
@@ -119,6 +129,64 @@ int tryWrite32m()
     return 0;
 }
 
+/** Runs `command` on the picture opened for reading; 0 when it worked, else the errno. */
+template <typename Argument>
+int tryOnPicture(const std::string& picture, int command, Argument argument)
+{
+    const int fd = ::open(picture.c_str(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    const int result = ::fcntl(fd, command, argument) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+int tryLock(const std::string& picture, int command)
+{
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return tryOnPicture(picture, command, &lock);
+}
+
+int tryLeaseSignal(const std::string& picture, pid_t program)
+{
+    const int fd = ::open(picture.c_str(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 || ::fcntl(fd, F_SETOWN, program) != 0 ||
+        ::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        result = errno;
+    // The lease breaks at this open; O_NONBLOCK, so it does not wait for the break itself.
+    const int again = result == 0 ? ::open(picture.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    if (again >= 0)
+        ::close(again);
+    ::close(fd);
+    return result;
+}
+
+/** Opening alone: where the kernel checks the right to read, as for a process's memory. */
+int tryOpen(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+/** The program's id as the picture's name gives it; its parent's when it gives none. */
+pid_t programId(const std::string& argument)
+{
+    return argument.empty() ? ::getppid() : static_cast<pid_t>(std::atoi(argument.c_str()));
+}
+
+std::string programFile(const std::string& argument, const char* name)
+{
+    return "/proc/" + std::to_string(programId(argument)) + "/" + name;
+}
+
 int attempt(const std::string& what, const std::string& picture, const std::string& argument)
 {
     const std::string folder = folderOf(picture);
@@ -147,9 +215,9 @@ int attempt(const std::string& what, const std::string& picture, const std::stri
         return errno;
     }
     if (what == "signal-program")
-        return ::kill(::getppid(), SIGURG) == 0 ? 0 : errno;
+        return ::kill(programId(argument), SIGURG) == 0 ? 0 : errno;
     if (what == "trace-program")
-        return ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr) == 0 ? 0 : errno;
+        return ::ptrace(PTRACE_SEIZE, programId(argument), nullptr, nullptr) == 0 ? 0 : errno;
     if (what == "allocate")
         return tryAllocate();
     if (what == "spin") {
@@ -158,6 +226,24 @@ int attempt(const std::string& what, const std::string& picture, const std::stri
     }
     if (what == "write-32m")
         return tryWrite32m();
+    if (what == "lease-picture")
+        return tryOnPicture(picture, F_SETLEASE, F_RDLCK);
+    if (what == "lock-picture")
+        return tryLock(picture, F_SETLK);
+    if (what == "ofd-lock-picture")
+        return tryLock(picture, F_OFD_SETLK);
+    if (what == "signal-owner")
+        return tryOnPicture(picture, F_SETOWN, programId(argument));
+    if (what == "async-io")
+        return tryOnPicture(picture, F_SETFL, O_ASYNC);
+    if (what == "lease-signal-program")
+        return tryLeaseSignal(picture, programId(argument));
+    if (what == "open-folder")
+        return tryOpen(folder, O_RDONLY | O_DIRECTORY);
+    if (what == "read-program-memory")
+        return tryOpen(programFile(argument, "mem"), O_RDONLY);
+    if (what == "read-program-environment")
+        return tryRead(programFile(argument, "environ"));
     return EINVAL;
 }
 

@@ -44,6 +44,8 @@ std::string Listeners::pictureName(const std::string& what) const
         name += "-" + std::to_string(port);
     else if (what == "connect-abstract")
         name += "-" + abstractName;
+    else if (what.find("-program") != std::string::npos || what == "signal-owner")
+        name += "-" + std::to_string(::getpid());
     return name + ".jpg";
 }
 

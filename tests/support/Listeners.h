@@ -17,7 +17,8 @@ struct Listeners {
 
     /**
      * The name of the picture that makes the probe try `what`; the connecting attempts carry
-     * the port or the socket's name in it.
+     * the port or the socket's name in it, the attempts on the program this process's id (the
+     * probe cannot ask for its parent's).
      */
     std::string pictureName(const std::string& what) const;
 

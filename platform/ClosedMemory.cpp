@@ -1,0 +1,17 @@
+#include "platform/ClosedMemory.h"
+
+#include <sys/prctl.h>
+
+namespace orvanta {
+
+ClosedMemory::ClosedMemory()
+{
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+ClosedMemory::~ClosedMemory()
+{
+    ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+}
+
+} // namespace orvanta

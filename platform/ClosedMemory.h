@@ -1,0 +1,22 @@
+#pragma once
+
+namespace orvanta {
+
+/**
+ * While it lives, this process is not dumpable: another process of the same user that may not
+ * trace it (a confined tool among them, also where Landlock is missing) can read neither its
+ * memory nor its environment nor its open files through /proc, nor attach to it. It costs
+ * debugging: no debugger attaches to the running program (one that starts it still works), and
+ * a crash leaves no core dump for systemd-coredump or any other crash reporter. Made once, at
+ * start-up; undone as it goes, when every tool has ended, so that a leak checker at exit (the
+ * sanitizer builds') can still attach.
+ */
+class ClosedMemory {
+public:
+    ClosedMemory();
+    ~ClosedMemory();
+    ClosedMemory(const ClosedMemory&) = delete;
+    ClosedMemory& operator=(const ClosedMemory&) = delete;
+};
+
+} // namespace orvanta

@@ -1,0 +1,134 @@
+// What orvanta-confine says reaches the program's standard error (the journal on a desktop),
+// with the tool's path, once however many pictures it says it for: why it did not run the tool,
+// and under ORVANTA_CONFINE_LOG=1 each call it refused. The user sees what they see without it.
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "badinput/BadInputFixture.h"
+#include "report/ReportTestSupport.h"
+
+namespace orvanta {
+namespace {
+
+/** This process's standard error goes into a file while it lives. */
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(std::string path)
+        : path_(std::move(path))
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    CapturedStandardError(const CapturedStandardError&) = delete;
+    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+    /** The lines the program wrote as its own ("orvanta: "), not Qt's or the sanitizers'. */
+    std::vector<std::string> programLines() const
+    {
+        std::fflush(stderr);
+        std::vector<std::string> lines;
+        const std::string text = test::fileBytes(path_);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            if (text.compare(at, 9, "orvanta: ") == 0)
+                lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+struct WordsCase {
+    const char* label;
+    bool probe;              // the hostile probe as jhead; else a file no kernel executes
+    bool namingRefusals;     // ORVANTA_CONFINE_LOG=1
+    const char* picture;     // the picture's name up to ".jpg"
+    const char* memo;        // what the text box shows, the same with or without the switch
+    const char* launcherSays; // the start of the launcher's line
+};
+
+void PrintTo(const WordsCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LauncherWords : public test::BadInputTest, public ::testing::WithParamInterface<WordsCase> {
+};
+
+TEST_P(LauncherWords, ReachTheProgramsStandardErrorOnce)
+{
+    const WordsCase& c = GetParam();
+    const std::string tool = tools.file("jhead");
+    ::unlink(tool.c_str());
+    if (c.probe)
+        test::copyProgram(ORVANTA_PROBE, tool);
+    else
+        test::writeFile(tool, "neither ELF nor script\n");
+    ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
+    const test::ScopedEnvironment log("ORVANTA_CONFINE_LOG", c.namingRefusals
+                                                                 ? std::optional<std::string>("1")
+                                                                 : std::nullopt);
+    const std::string first = test::writeJpeg(photos.file(std::string(c.picture) + ".jpg"));
+    const std::string second = test::writeJpeg(photos.file(std::string(c.picture) + ".x.jpg"));
+    const CapturedStandardError errors(photos.file("errors.txt"));
+
+    for (const std::string& picture : {first, second, first}) {
+        open(picture);
+        EXPECT_TRUE(takeReports().isEmpty());
+        EXPECT_EQ(memo(), QString::fromUtf8(c.memo));
+        EXPECT_EQ(form1.currentFile(), picture);
+    }
+    EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }));
+
+    const std::string line = "orvanta: " + tool + ": orvanta-confine: " + c.launcherSays;
+    const std::vector<std::string> lines = errors.programLines();
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].substr(0, line.size()), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, LauncherWords,
+    ::testing::Values(WordsCase{"NotRun", false, false, "a", "",
+                                "cannot execute the tool: Exec format error"},
+                      WordsCase{"NamedCall", true, true, "lease-picture",
+                                "lease-picture: refused EPERM\n", "refused fcntl("}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// By default a refused call is refused in silence: nothing of the tool reaches the log.
+TEST_F(LauncherWords, SayNothingOfARefusedCallByDefault)
+{
+    const std::string tool = tools.file("jhead");
+    ::unlink(tool.c_str());
+    test::copyProgram(ORVANTA_PROBE, tool);
+    const test::ScopedEnvironment log("ORVANTA_CONFINE_LOG", std::nullopt);
+    const std::string picture = test::writeJpeg(photos.file("lease-picture.jpg"));
+    const CapturedStandardError errors(photos.file("errors.txt"));
+    open(picture);
+    EXPECT_EQ(memo(), QStringLiteral("lease-picture: refused EPERM\n"));
+    EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }));
+    EXPECT_TRUE(errors.programLines().empty()) << ::testing::PrintToString(errors.programLines());
+}
+
+} // namespace
+} // namespace orvanta
