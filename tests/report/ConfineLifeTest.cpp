@@ -65,25 +65,6 @@ std::vector<pid_t> processTree(pid_t pid)
     return tree;
 }
 
-/** Starts `argv` with standard output into `outputPath`; -1 when it could not start. */
-pid_t start(std::vector<std::string> argv, const std::string& outputPath)
-{
-    std::vector<char*> pointers;
-    for (std::string& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(),
-                                      environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
 class OrphanedTool : public ::testing::TestWithParam<bool> {};
 
 // The program may end by SIGKILL or a crash, which no code of its own sees: a shell stands in for
@@ -98,10 +79,11 @@ TEST_P(OrphanedTool, IsKilledWhenTheProcessThatStartedItDies)
     const std::string picture = test::writeJpeg(scratch.file("a.jpg"));
     const std::string report = scratch.file("report.txt");
     const Subreaper subreaper;
-    const pid_t parent = start({"/bin/sh", "-c", "\"$@\" > \"$0\" & wait", report,
-                                ORVANTA_CONFINER, "--output-limit=" + std::to_string(kReportLimit),
-                                "--", tool, picture},
-                               scratch.file("shell.txt"));
+    const pid_t parent = test::spawn("/bin/sh",
+                                     {"-c", "\"$@\" > \"$0\" & wait", report, ORVANTA_CONFINER,
+                                      "--output-limit=" + std::to_string(kReportLimit), "--",
+                                      tool, picture},
+                                     scratch.file("shell.txt"));
     ASSERT_GT(parent, 0);
     ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(report) == "started\n"; }, 30s));
 

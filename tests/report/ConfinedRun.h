@@ -29,10 +29,11 @@ struct Outcome {
 };
 
 /**
- * Runs `program` with `arguments` and this process's environment, standard output into
- * `outputPath` and standard error into `errorPath` (/dev/null when empty).
+ * Starts `program` with `arguments` and this process's environment, standard input from
+ * /dev/null, standard output into `outputPath` and standard error into `errorPath` (/dev/null
+ * when empty); its process id, or -1 when it could not start.
  */
-inline Outcome run(std::string program, const std::vector<std::string>& arguments,
+inline pid_t spawn(std::string program, const std::vector<std::string>& arguments,
                    const std::string& outputPath, const std::string& errorPath = {})
 {
     std::vector<std::string> copies = arguments;
@@ -51,9 +52,17 @@ inline Outcome run(std::string program, const std::vector<std::string>& argument
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+/** Runs `program` as `spawn` starts it and waits for its end, bounded. */
+inline Outcome run(std::string program, const std::vector<std::string>& arguments,
+                   const std::string& outputPath, const std::string& errorPath = {})
+{
+    const pid_t pid = spawn(program, arguments, outputPath, errorPath);
     Outcome outcome;
-    EXPECT_EQ(spawned, 0) << program;
-    if (spawned != 0)
+    EXPECT_GT(pid, 0) << program;
+    if (pid <= 0)
         return outcome;
     // Long enough for the CPU limit to end a spinning tool on a loaded machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
