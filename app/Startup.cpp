@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include "platform/ClosedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
+#include "platform/StorageCalls.h"
 #include "ui/ActivateOnKey.h"
 #include "ui/DesktopId.h"
 #include "ui/HandlerEdge.h"
@@ -23,6 +26,15 @@
 #include "ui/Unit2.h"
 
 namespace orvanta {
+
+namespace {
+
+// How long the end waits for tools and reads still under way: a tool ends at once when told,
+// and a mount that hangs must not hold the end, which the user expects within a second.
+constexpr std::chrono::milliseconds kToolsAtEnd{200};
+constexpr std::chrono::milliseconds kStorageAtEnd{100};
+
+} // namespace
 
 void configureApplication(QApplication& application)
 {
@@ -65,8 +77,19 @@ int runOrvanta(int argc, char** argv)
         return 1;
     }
     choosePlatform();
-    QApplication application(argc, argv);
-    return runOrvanta(application);
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        result = runOrvanta(application);
+    }
+    // A read stuck on storage that no longer answers returns when the storage does, perhaps
+    // never, and must not meet the program's statics as they go: the program ends without it,
+    // and the kernel ends the read.
+    if (!storageCalls::ended(std::chrono::milliseconds(0))) {
+        std::fflush(nullptr);
+        std::quick_exit(result);
+    }
+    return result;
 }
 
 int runOrvanta(QApplication& application)
@@ -92,9 +115,10 @@ int runOrvanta(QApplication& application)
         Form2 = nullptr;
     } // form2 goes first, then form1
     // The tools the windows let go of are ended before the folder their reports went to.
-    ChildProcess::finishLetGo();
-    // A picture still decoding for a window that has gone stops at its next row.
-    finishPictureWork();
+    ChildProcess::finishLetGo(kToolsAtEnd);
+    // A picture still decoding for a window that has gone stops at its next row; a read stuck
+    // on storage is waited for a moment only.
+    finishPictureWork(kStorageAtEnd);
     return result;
 }
 

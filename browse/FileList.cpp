@@ -44,11 +44,17 @@ std::int32_t findChosen(const FileNames& list, const Path& path)
 std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>& list,
                                    std::int32_t& index, const Path& programFolder)
 {
+    return openListedFile(chosen, listJpegFiles(folderOf(chosen)), list, index, programFolder);
+}
+
+std::optional<Path> openListedFile(const Path& chosen, const Paths& listed,
+                                   std::optional<FileNames>& list, std::int32_t& index,
+                                   const Path& programFolder)
+{
     if (!list)
         list.emplace();
     list->clear();
-    const Paths files = listJpegFiles(folderOf(chosen));
-    list->insert(list->end(), files.begin(), files.end());
+    list->insert(list->end(), listed.begin(), listed.end());
     // After an Open the program works from its own folder, wherever the user browsed to; a
     // folder that has gone away is no reason to fail the Open.
     changeDirectory(programFolder);

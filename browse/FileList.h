@@ -39,6 +39,14 @@ std::optional<Path> openChosenFile(const Path& chosen, std::optional<FileNames>&
                                    std::int32_t& index, const Path& programFolder);
 
 /**
+ * As openChosenFile, with the chosen file's folder listed already (listJpegFiles of its
+ * folderOf), where waiting on storage does no harm: the window's thread only fills the list in.
+ */
+std::optional<Path> openListedFile(const Path& chosen, const Paths& listed,
+                                   std::optional<FileNames>& list, std::int32_t& index,
+                                   const Path& programFolder);
+
+/**
  * Moves the index one back and returns the entry there, or leaves the index and returns nothing
  * at the start. Expects an index from openChosenFile or the steps (0 while no list exists).
  */

@@ -9,6 +9,7 @@
 #include "picture/PictureWorkers.h"
 #include "platform/Failure.h"
 #include "platform/RegularFile.h"
+#include "platform/StorageCalls.h"
 
 namespace orvanta {
 
@@ -71,7 +72,9 @@ struct DecodeJob::Work {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     SharedBytes bytes;
+    std::optional<FileIdentity> identity;
     Decoded result;
+    bool read = false;
     bool holdsMemory = false;
     bool letGo = false;
     bool finished = false;
@@ -100,10 +103,15 @@ struct DecodeJob::Work {
         letGoDecodes().wake();
     }
 
-    void publishBytes(SharedBytes read)
+    void publishRead(SharedBytes readBytes, std::optional<FileIdentity> readIdentity)
     {
-        const std::lock_guard lock(mutex);
-        bytes = std::move(read);
+        {
+            const std::lock_guard lock(mutex);
+            bytes = std::move(readBytes);
+            identity = readIdentity;
+            read = true;
+        }
+        changed.notify_all();
     }
 
     void finish(Decoded decoded)
@@ -118,6 +126,7 @@ struct DecodeJob::Work {
                 decoded = {};
             }
             result = std::move(decoded);
+            read = true;
             finished = true;
         }
         changed.notify_all();
@@ -129,13 +138,14 @@ struct DecodeJob::Work {
 
 namespace {
 
-SharedBytes readQuietly(const Path& file)
+DecodeJob::Read readQuietly(const Path& file)
 {
     // A file that cannot be read is reported when the window loads it, not here.
     try {
-        return std::make_shared<const PictureBytes>(regularFileBytes(file));
+        FileRead read = readRegularFile(file);
+        return {std::make_shared<const PictureBytes>(std::move(read.bytes)), read.identity};
     } catch (const Failure&) {
-        return nullptr;
+        return {};
     }
 }
 
@@ -144,13 +154,18 @@ SharedBytes readQuietly(const Path& file)
 DecodeJob::DecodeJob(const Path& file)
     : work_(std::make_shared<Work>())
 {
-    pictureWorkers::run([work = work_, file] {
-        SharedBytes bytes = work->takeMemoryInTurn() ? readQuietly(file) : nullptr;
-        work->publishBytes(bytes);
-        Decoded decoded =
-            bytes && !work->cancelled ? decodeJpeg(*bytes, {0, &work->cancelled}) : Decoded{};
-        bytes = nullptr; // a decode let go holds nothing once it counts as finished
-        work->finish(std::move(decoded));
+    storageCalls::run([work = work_, file] {
+        Read read = work->takeMemoryInTurn() ? readQuietly(file) : Read{};
+        work->publishRead(read.bytes, read.identity);
+        if (!read.bytes || work->cancelled) {
+            work->finish({});
+            return;
+        }
+        pictureWorkers::run([work, bytes = std::move(read.bytes)]() mutable {
+            Decoded decoded = decodeJpeg(*bytes, {0, &work->cancelled});
+            bytes = nullptr; // a decode let go holds nothing once it counts as finished
+            work->finish(std::move(decoded));
+        });
     });
 }
 
@@ -158,6 +173,7 @@ DecodeJob::DecodeJob(SharedBytes bytes)
     : work_(std::make_shared<Work>())
 {
     work_->bytes = bytes;
+    work_->read = true;
     pictureWorkers::run([work = work_, bytes] {
         work->finish(work->takeMemoryInTurn() ? decodeJpeg(*bytes, {0, &work->cancelled})
                                               : Decoded{});
@@ -173,6 +189,19 @@ SharedBytes DecodeJob::bytes() const
 {
     const std::lock_guard lock(work_->mutex);
     return work_->bytes;
+}
+
+bool DecodeJob::hasRead() const
+{
+    const std::lock_guard lock(work_->mutex);
+    return work_->read;
+}
+
+DecodeJob::Read DecodeJob::awaitRead() const
+{
+    std::unique_lock lock(work_->mutex);
+    work_->changed.wait(lock, [&] { return work_->read; });
+    return {work_->bytes, work_->identity};
 }
 
 bool DecodeJob::isFinished() const
@@ -193,9 +222,13 @@ void DecodeJob::whenFinished(QObject* receiver, std::function<void()> callback)
     work_->notice.whenPosted(receiver, std::move(callback));
 }
 
-void finishPictureWork()
+bool finishPictureWork(std::chrono::milliseconds patience)
 {
+    // A read hands its bytes to the workers before it counts as ended.
+    if (!storageCalls::ended(patience))
+        return false;
     pictureWorkers::finish();
+    return true;
 }
 
 } // namespace orvanta

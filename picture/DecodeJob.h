@@ -1,18 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
 #include "picture/JpegDecoder.h"
 #include "platform/Path.h"
+#include "platform/RegularFile.h"
 
 namespace orvanta {
 
 /**
- * One picture read and decoded on the picture workers, off the window's thread. The worker gets
- * plain bytes and makes a plain image; it never sees a widget or this object. The job's owners
+ * One picture read and decoded off the window's thread: the file is read by a storage call
+ * (platform/StorageCalls.h), which may wait on a slow mount, and decoded on the picture workers.
+ * The worker gets plain bytes and makes a plain image; it never sees a widget or this object.
+ * The job's owners
  * (the pictures that show it, a decode done ahead) share it, and when the last of them lets it
  * go the worker stops at its next row.
  */
@@ -29,6 +34,18 @@ public:
 
     /** The bytes decoded: null until the worker has read them, and when it could not. */
     SharedBytes bytes() const;
+    /** The bytes read, and the identity of the file they were read from (see FileRead). */
+    struct Read {
+        SharedBytes bytes;
+        std::optional<FileIdentity> identity;
+    };
+    /** Whether the read has ended (with bytes or without). */
+    bool hasRead() const;
+    /**
+     * Waits until the read has ended, and gives what it read: for workers, never the window's
+     * thread, since the file may lie on storage that does not answer.
+     */
+    Read awaitRead() const;
     bool isFinished() const;
     /** Waits for the worker if it has not finished, then gives what it made. */
     const Decoded& result() const;
@@ -43,7 +60,11 @@ private:
     std::shared_ptr<Work> work_;
 };
 
-/** Waits until no picture worker runs; for the end of the program. */
-void finishPictureWork();
+/**
+ * Waits up to `patience` for the files still being read, then until no picture worker runs; for
+ * the end of the program. Whether all of it ended: a read stuck on storage that does not answer
+ * is waited for no longer than that.
+ */
+bool finishPictureWork(std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 } // namespace orvanta

@@ -58,18 +58,60 @@ std::string pictureExtension(std::string_view path)
     return std::string(path.substr(dot + 1));
 }
 
+bool hasPictureExtension(std::string_view path)
+{
+    const std::string key = asciiLowerCase(pictureExtension(path));
+    return std::any_of(kPictureKinds.begin(), kPictureKinds.end(),
+                       [&](const PictureKind& k) { return k.extension == key; });
+}
+
+namespace {
+
+PictureSource readAnew(const Path& path)
+{
+    try {
+        return {std::make_shared<const PictureBytes>(regularFileBytes(path)), nullptr, {}};
+    } catch (const Failure& failure) {
+        return {nullptr, nullptr, failure.what()};
+    }
+}
+
+/** Whether the file still holds what `read` got from it, without reading it where it can. */
+bool stillHolds(const Path& path, const DecodeJob::Read& read)
+{
+    if (read.identity)
+        return identityOf(path) == read.identity;
+    try {
+        return regularFileHolds(path, *read.bytes);
+    } catch (const Failure&) {
+        return false; // reading it anew gives the failure
+    }
+}
+
+} // namespace
+
+PictureSource readPictureSource(const Path& path, const std::shared_ptr<DecodeJob>& known)
+{
+    if (known) {
+        if (const DecodeJob::Read read = known->awaitRead(); read.bytes && stillHolds(path, read))
+            return {read.bytes, known, {}};
+    }
+    return readAnew(path);
+}
+
+std::shared_ptr<JpegPicture> pictureFrom(const Path& path, PictureSource source)
+{
+    const PictureLoader load = loaderFor(pictureExtension(path));
+    if (!source.failure.empty())
+        throw Failure(source.failure);
+    return load(std::move(source.bytes), source.decoding);
+}
+
 std::shared_ptr<JpegPicture> loadPictureFile(const Path& path,
                                              const std::shared_ptr<DecodeJob>& known)
 {
-    const PictureLoader load = loaderFor(pictureExtension(path));
-    if (known) {
-        // The file is compared with the known decode's bytes as it is read, so the window's
-        // thread takes no memory of a file's size only to let it go again.
-        if (SharedBytes knownBytes = known->bytes();
-            knownBytes && regularFileHolds(path, *knownBytes))
-            return load(std::move(knownBytes), known);
-    }
-    return load(std::make_shared<const PictureBytes>(regularFileBytes(path)), nullptr);
+    loaderFor(pictureExtension(path));
+    return pictureFrom(path, readPictureSource(path, known));
 }
 
 } // namespace orvanta

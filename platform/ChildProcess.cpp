@@ -155,9 +155,9 @@ void ChildProcess::tellEnded()
         Qt::QueuedConnection);
 }
 
-void ChildProcess::finishLetGo()
+void ChildProcess::finishLetGo(std::chrono::milliseconds grace)
 {
-    finishKeptProcesses(std::chrono::steady_clock::now() + kStopGrace);
+    finishKeptProcesses(std::chrono::steady_clock::now() + grace);
 }
 
 int ChildProcess::letGoRunning()

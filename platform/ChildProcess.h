@@ -72,10 +72,11 @@ public:
 
     /**
      * For program exit: ends every program whose ChildProcess was let go while it ran, waiting
-     * at most kStopGrace for them to end after their SIGTERM, then killing their groups and
-     * reaping them. Whatever is still running when the QCoreApplication goes is killed then.
+     * at most `grace` for them to end after their SIGTERM, then killing their groups and
+     * reaping them; one stuck in the kernel is left to it. Whatever is still running when the
+     * QCoreApplication goes is killed then.
      */
-    static void finishLetGo();
+    static void finishLetGo(std::chrono::milliseconds grace = kStopGrace);
     /** How many let-go programs have not been reaped yet. */
     static int letGoRunning();
 

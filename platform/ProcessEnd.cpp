@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // Only where the kernel cannot tell a process's end (no pidfd_open): how often to look instead.
 constexpr auto kFallbackLook = std::chrono::milliseconds(20);
+// How long a killed program is given to be gone; the kernel takes a moment to tear it down.
+constexpr auto kKilledEnd = std::chrono::milliseconds(100);
 
 FileDescriptor openPidFd(pid_t pid)
 {
@@ -80,7 +82,13 @@ void ProcessEnd::finishBy(Clock::time_point deadline)
         return;
     ::kill(-pid_, SIGTERM);
     awaitEnd(deadline);
-    if (!reaped_)
+    if (reaped_)
+        return;
+    ::kill(-pid_, SIGKILL);
+    awaitEnd(Clock::now() + kKilledEnd);
+    // A program stuck in the kernel on storage that no longer answers ends only when the storage
+    // does, which may be never; it is left to the kernel rather than waited for.
+    if (!reaped_ && leaderEnded())
         killGroupAndReap();
 }
 

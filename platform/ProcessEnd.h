@@ -34,7 +34,11 @@ public:
     bool reapIfEnded();
     /** Non-blocking: SIGTERM to the group now, SIGKILL from the event loop after `grace`. */
     void terminate(std::chrono::milliseconds grace);
-    /** Blocking: SIGTERM, the end awaited until `deadline`, then SIGKILL to the group and reap. */
+    /**
+     * Blocking: SIGTERM, the end awaited until `deadline`, then SIGKILL to the group and reap.
+     * A program that a moment after the kill has still not ended (stuck in the kernel) is left
+     * unreaped rather than waited for.
+     */
     void finishBy(std::chrono::steady_clock::time_point deadline);
 
 private:

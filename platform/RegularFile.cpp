@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -69,6 +70,18 @@ void reserveFreshMemory(std::vector<unsigned char>& bytes, std::size_t size)
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
+FileIdentity identityFrom(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+/** Whether either time of the file lies within kTimestampDoubt of `moment`, or after it. */
+bool changedNear(const FileIdentity& identity, const timespec& moment)
+{
+    const time_t doubtFrom = moment.tv_sec - static_cast<time_t>(kTimestampDoubt.count());
+    return identity.modified.tv_sec >= doubtFrom || identity.changed.tv_sec >= doubtFrom;
+}
+
 } // namespace
 
 bool regularFileHolds(const Path& path, const std::vector<unsigned char>& expected)
@@ -93,8 +106,33 @@ bool regularFileHolds(const Path& path, const std::vector<unsigned char>& expect
 
 std::vector<unsigned char> regularFileBytes(const Path& path)
 {
+    return readRegularFile(path).bytes;
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const
+{
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return device == other.device && inode == other.inode && size == other.size &&
+           same(modified, other.modified) && same(changed, other.changed);
+}
+
+std::optional<FileIdentity> identityOf(const Path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return identityFrom(status);
+}
+
+FileRead readRegularFile(const Path& path)
+{
     struct stat status {};
     const FileDescriptor file = openRegularFile(path, status);
+    const FileIdentity before = identityFrom(status);
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
 
     // The file may grow while it is read: one byte past the limit is enough to know.
     constexpr std::size_t kMost = kLargestPictureFile + 1;
@@ -117,7 +155,12 @@ std::vector<unsigned char> regularFileBytes(const Path& path)
         used += got;
     }
     bytes.resize(used);
-    return bytes;
+    FileRead read{std::move(bytes), std::nullopt};
+    struct stat after {};
+    if (::fstat(file.get(), &after) == 0 && identityFrom(after) == before &&
+        !changedNear(before, readAt))
+        read.identity = before;
+    return read;
 }
 
 } // namespace orvanta

@@ -1,7 +1,11 @@
 // The main window's Open and arrow buttons: which file of the folder to show next.
 
 #include "browse/FileList.h"
+#include "browse/FolderListing.h"
+#include "platform/PathRules.h"
 #include "platform/ProgramFile.h"
+#include "ui/BusyCursor.h"
+#include "ui/StorageWait.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {
@@ -17,8 +21,22 @@ void TForm1::openChosen(const Path& chosen)
     // The caller's path may be an entry of the list that the Open clears.
     const Path path = chosen;
     travel_ = Travel::Forward;
-    if (const auto file = openChosenFile(path, FileList, FileIndex, programFolder()))
+    const std::optional<Paths> listed = listOffThread(folderOf(path));
+    if (!listed)
+        return; // the program is ending
+    if (const auto file = openListedFile(path, *listed, FileList, FileIndex, programFolder()))
         GetJpegFileHeader(*file);
+}
+
+std::optional<Paths> TForm1::listOffThread(const Path& folder)
+{
+    // The user's input waits until the list is made: a step meanwhile would still move through
+    // the folder opened before.
+    const BusyCursor busy(*this);
+    StorageCall<Paths> listing([folder] { return listJpegFiles(folder); });
+    if (listing.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr}) != StorageWaitEnd::Answered)
+        return std::nullopt;
+    return listing.take();
 }
 
 void TForm1::BbackClick(QObject*)

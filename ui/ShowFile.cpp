@@ -1,5 +1,6 @@
 // Showing one file in the main window: jhead's report, the file's name and its preview.
 
+#include <algorithm>
 #include <utility>
 
 #include <QEventLoop>
@@ -12,12 +13,14 @@
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
+#include "platform/RegularFile.h"
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"
 #include "ui/BusyCursor.h"
 #include "ui/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
+#include "ui/StorageWait.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -52,30 +55,54 @@ void TForm1::showWhenReported(ShowRequest request)
     for (;;) {
         // Going out of scope stops a superseded tool at once; it is reaped when it ends.
         ReportRun run(findJhead(), request.file, reportFolder_);
-        switch (waitForReport(run)) {
+        PictureSource picture;
+        WaitEnd end = waitForReport(run, request);
+        if (end == WaitEnd::Reported)
+            end = waitForPicture(request, picture);
+        switch (end) {
         case WaitEnd::Superseded:
             request = std::move(*std::exchange(newest_, std::nullopt));
             continue;
         case WaitEnd::GivenUp:
             return;
         case WaitEnd::Reported:
-            showReport(run, request);
+            showReport(run, request, std::move(picture));
             return;
         }
     }
 }
 
-void TForm1::showReport(ReportRun& run, const ShowRequest& request)
+void TForm1::showReport(ReportRun& run, const ShowRequest& request, PictureSource picture)
 {
     MImageInfo->clear();
     Label1->setText(displayText(fileNameOf(request.file)));
     showReportText(reportText(run.readReport()));
     run.removeReport();
-    // Loaded from the file's bytes as they are now; the early decode serves only if it was
-    // made from exactly these.
-    Image1->setPicture(loadPictureFile(request.file, request.early));
+    // Made from the file's bytes as a worker found them just now: the early decode's, when the
+    // file is still the one it read.
+    Image1->setPicture(pictureFrom(request.file, std::move(picture)));
     CurrentFile = request.file;
     decodeAhead();
+}
+
+TForm1::WaitEnd TForm1::waitForPicture(const ShowRequest& request, PictureSource& picture)
+{
+    // The file is looked at before the report is shown, so that showing it all runs as one
+    // piece; a failure to read it is raised where the picture is loaded.
+    if (!hasPictureExtension(request.file))
+        return WaitEnd::Reported;
+    StorageCall<PictureSource> gather(
+        [file = request.file, early = request.early] { return readPictureSource(file, early); });
+    switch (gather.await({QEventLoop::AllEvents, [this] { return newest_.has_value(); }, &pause_})) {
+    case StorageWaitEnd::Answered:
+        picture = gather.take();
+        return WaitEnd::Reported;
+    case StorageWaitEnd::Interrupted:
+        return WaitEnd::Superseded;
+    case StorageWaitEnd::GivenUp:
+        break;
+    }
+    return WaitEnd::GivenUp;
 }
 
 std::shared_ptr<DecodeJob> TForm1::takeDecodeFor(const Path& file)
@@ -125,15 +152,25 @@ bool TForm1::pictureWindowHoldsAnotherPicture() const
     return large && large->decoding() && !(preview && preview->decoding() == large->decoding());
 }
 
-TForm1::WaitEnd TForm1::waitForReport(ReportRun& run)
+TForm1::WaitEnd TForm1::waitForReport(ReportRun& run, const ShowRequest& request)
 {
+    PatienceAtEnd patience;
+    std::optional<StorageCall<bool>> storageAnswers;
     for (int test = 0; test < reportWait_.tests; ++test) {
         pauseKeepingWindowUsable();
         if (newest_)
             return WaitEnd::Superseded;
-        // A program that a signal told to end has no use for the report.
+        // A program that a signal told to end has no use for the report. A closed one waits
+        // for a report that can still come, but not on storage that does not answer: the tool
+        // would be stuck on it too. Whether it answers, a look at the file tells.
         if (HandlerEdge::promptStopRequested())
             return WaitEnd::GivenUp;
+        if (HandlerEdge::stopRequested()) {
+            if (!storageAnswers)
+                storageAnswers.emplace([file = request.file] { return identityOf(file).has_value(); });
+            else if (!storageAnswers->answered() && patience.exhausted())
+                return WaitEnd::GivenUp;
+        }
         if (run.reportReady())
             return WaitEnd::Reported;
     }
@@ -142,9 +179,13 @@ TForm1::WaitEnd TForm1::waitForReport(ReportRun& run)
 
 void TForm1::pauseKeepingWindowUsable()
 {
+    // Once the program is to end, the wait looks often, so that it ends within a second.
+    constexpr std::chrono::milliseconds kPauseAtEnd{50};
     QEventLoop pause;
     const QScopedValueRollback<QEventLoop*> current(pause_, &pause);
-    QTimer::singleShot(reportWait_.pause, &pause, &QEventLoop::quit);
+    QTimer::singleShot(HandlerEdge::stopRequested() ? std::min(kPauseAtEnd, reportWait_.pause)
+                                                    : reportWait_.pause,
+                       &pause, &QEventLoop::quit);
     pause.exec();
 }
 

@@ -200,6 +200,9 @@ void TForm1::closeEvent(QCloseEvent* event)
     // The window goes when the program ends, which waits for a handler that is still running.
     event->ignore();
     HandlerEdge::requestStop();
+    // A wait for a report or for storage looks at once whether it can still end in time.
+    if (pause_)
+        pause_->quit();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "picture/PictureFile.h"
 #include "platform/Path.h"
 #include "ui/OpenDialog.h"
 
@@ -17,6 +18,7 @@ class QPushButton;
 namespace orvanta {
 
 class DecodeJob;
+class JpegPicture;
 class ArrowButton;
 class OneLineLabel;
 class ReportRun;
@@ -92,8 +94,14 @@ private:
     };
     enum class WaitEnd { Reported, Superseded, GivenUp };
     void showWhenReported(ShowRequest request);
-    void showReport(ReportRun& run, const ShowRequest& request);
-    WaitEnd waitForReport(ReportRun& run);
+    void showReport(ReportRun& run, const ShowRequest& request, PictureSource picture);
+    WaitEnd waitForReport(ReportRun& run, const ShowRequest& request);
+    WaitEnd waitForPicture(const ShowRequest& request, PictureSource& picture);
+    std::optional<Paths> listOffThread(const Path& folder);
+    /** The picture of a file as loadPictureFile makes it, read off the window's thread; null
+     *  when the program is ending before the storage answered. */
+    std::shared_ptr<JpegPicture> loadOffThread(const Path& file,
+                                               const std::shared_ptr<DecodeJob>& known);
     void pauseKeepingWindowUsable();
     void showReportText(const QString& text);
     std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);

@@ -12,7 +12,9 @@
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
 #include "ui/AccessibleRoles.h"
+#include "ui/BusyCursor.h"
 #include "ui/PictureWindowBounds.h"
+#include "ui/StorageWait.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 
@@ -124,6 +126,19 @@ void showInFront(QWidget& window)
 
 } // namespace
 
+std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
+                                                   const std::shared_ptr<DecodeJob>& known)
+{
+    if (!hasPictureExtension(file))
+        return pictureFrom(file, {}); // fails before any file is touched
+    // Nothing else the user does runs in between the steps of this handler.
+    const BusyCursor busy(*this);
+    StorageCall<PictureSource> gather([file, known] { return readPictureSource(file, known); });
+    if (gather.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr}) != StorageWaitEnd::Answered)
+        return nullptr;
+    return pictureFrom(file, gather.take());
+}
+
 void TForm1::Image1Click(QObject*)
 {
     TForm2& window = *Form2;
@@ -140,8 +155,11 @@ void TForm1::Image1Click(QObject*)
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
     // shows the same decoded pixels.
     const std::shared_ptr<JpegPicture>& preview = Image1->picture();
-    window.Image1->setPicture(
-        loadPictureFile(CurrentFile, preview ? preview->decoding() : nullptr));
+    std::shared_ptr<JpegPicture> picture =
+        loadOffThread(CurrentFile, preview ? preview->decoding() : nullptr);
+    if (!picture)
+        return; // the program is ending, and the storage has not answered
+    window.Image1->setPicture(std::move(picture));
     window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
     window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
     connect(&window, &TForm2::hidden, this, &TForm1::decodeAheadIfHeldBack, Qt::UniqueConnection);

@@ -213,5 +213,41 @@ TEST_F(KnownDecodeTest, DecodeThatCouldNotReadTheFileIsNotUsed)
     EXPECT_LE(test::colourDistance(colourOf(*picture).rgb(), QColor(30, 200, 30)), 6);
 }
 
+// A picture read ahead on a worker is the one shown: where the file's identity vouches that it
+// has not changed since, it is not read again, not even to compare it.
+TEST(ReadPictureSource, FileUnchangedSinceItWasReadIsNotReadAgain)
+{
+    // Committed with the sources, so written long before: its times can tell a change.
+    const std::string old = QT_TESTCASE_SOURCEDIR "/data/four-screens.json";
+    const auto known = std::make_shared<DecodeJob>(old);
+    const DecodeJob::Read read = known->awaitRead();
+    ASSERT_NE(read.bytes, nullptr);
+    if (!read.identity)
+        GTEST_SKIP() << "the sources were written just now";
+
+    const long long before = test::bytesReadSoFar();
+    const PictureSource source = readPictureSource(old, known);
+    const long long readSince = test::bytesReadSoFar() - before;
+    EXPECT_EQ(source.decoding, known);
+    EXPECT_EQ(source.bytes, read.bytes);
+    EXPECT_LT(readSince, static_cast<long long>(read.bytes->size())) << "the file was read again";
+}
+
+TEST(ReadPictureSource, FileThatCannotBeReadGivesTheFailureForTheWindow)
+{
+    const test::ScratchFolder scratch;
+    const std::string path = test::writeJpeg(scratch.file("p.jpg"), JpegOptions{.width = 8});
+    const auto known = std::make_shared<DecodeJob>(path);
+    known->awaitRead();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const PictureSource source = readPictureSource(path, known);
+    EXPECT_EQ(source.bytes, nullptr);
+    EXPECT_EQ(source.failure, "Cannot open file " + path);
+    EXPECT_EQ(failureOf([&] { pictureFrom(path, source); }), "Cannot open file " + path);
+    EXPECT_EQ(failureOf([&] { pictureFrom(scratch.file("p.png"), source); }),
+              "Unknown picture file extension (.png)")
+        << "the extension is refused before the file's failure";
+}
+
 } // namespace
 } // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <QColor>
@@ -33,6 +34,19 @@ inline int largestDistance(const QImage& image, const QRect& rect, const QColor&
             largest = std::max(largest, colourDistance(image.pixel(x, y), colour));
     }
     return largest;
+}
+
+/** Bytes this process has read through read() and its kin so far (/proc/self/io, "rchar"). */
+inline long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    return -1;
 }
 
 } // namespace orvanta::test

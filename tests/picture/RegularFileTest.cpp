@@ -1,7 +1,9 @@
 // Only regular files are read, never blocking on what a name stands for, and never more than a
 // camera file's worth of bytes.
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PictureTestSupport.h"
 #include "platform/RegularFile.h"
 #include "support/Failures.h"
 #include "support/JpegWriter.h"
@@ -26,19 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
-
-/** Bytes this process has read through read() and its kin so far (/proc/self/io, "rchar"). */
-long long bytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    long long value = 0;
-    while (io >> field >> value) {
-        if (field == "rchar:")
-            return value;
-    }
-    return -1;
-}
 
 /**
  * The failure regularFileBytes gives for a path, bounded in time: should the call block (a FIFO
@@ -79,6 +69,49 @@ TEST(RegularFile, ReadsEveryByteOfARegularFile)
     EXPECT_EQ(bigBytes[0], 0xFF);
     EXPECT_EQ(bigBytes[1], 0xD8);
     EXPECT_EQ(bigBytes.back(), 0);
+}
+
+// A file's identity stands in for its bytes where a file's times can tell a change: the program
+// then need not read the file again to know that it still holds what was read.
+TEST(FileIdentity, OfAFileChangedLongAgoIsKeptWithItsBytes)
+{
+    // Committed with the sources: written well before the tests run.
+    const std::string old = QT_TESTCASE_SOURCEDIR "/data/four-screens.json";
+    struct stat status {};
+    ASSERT_EQ(::stat(old.c_str(), &status), 0);
+    if (std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(
+                                                std::max(status.st_mtime, status.st_ctime)) <
+        2 * kTimestampDoubt)
+        GTEST_SKIP() << "the sources were written just now";
+
+    const FileRead read = readRegularFile(old);
+    EXPECT_EQ(read.bytes, regularFileBytes(old));
+    ASSERT_TRUE(read.identity);
+    EXPECT_EQ(read.identity, identityOf(old));
+}
+
+TEST(FileIdentity, OfAFileJustWrittenCannotVouchForItsBytes)
+{
+    // Written again within the same clock tick, with as many bytes, it would look the same.
+    const test::ScratchFolder scratch;
+    const Bytes picture = test::jpegBytes({.width = 40, .height = 30});
+    test::writeFile(scratch.file("a.jpg"), picture);
+    const FileRead read = readRegularFile(scratch.file("a.jpg"));
+    EXPECT_EQ(read.bytes, picture);
+    EXPECT_FALSE(read.identity);
+}
+
+TEST(FileIdentity, TellsAnotherFileAndNoFile)
+{
+    const test::ScratchFolder scratch;
+    test::writeFile(scratch.file("a.jpg"), Bytes{1, 2, 3});
+    test::writeFile(scratch.file("b.jpg"), Bytes{1, 2, 3});
+    const std::optional<FileIdentity> a = identityOf(scratch.file("a.jpg"));
+    ASSERT_TRUE(a);
+    EXPECT_NE(a, identityOf(scratch.file("b.jpg"))) << "another file with the same bytes";
+    ASSERT_EQ(::rename(scratch.file("b.jpg").c_str(), scratch.file("a.jpg").c_str()), 0);
+    EXPECT_NE(a, identityOf(scratch.file("a.jpg"))) << "a file put in the place of the one read";
+    EXPECT_EQ(identityOf(scratch.file("gone.jpg")), std::nullopt);
 }
 
 struct NotAFileCase {
@@ -200,9 +233,9 @@ TEST_P(TooLargeFile, IsRefusedWithoutBeingRead)
     // Sparse: the size is there, the disk space is not.
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(GetParam().size)), 0);
 
-    const long long readBefore = bytesReadSoFar();
+    const long long readBefore = test::bytesReadSoFar();
     EXPECT_EQ(refusalOf(path), "Cannot open file " + path + "; it is larger than 1 GiB");
-    const long long readAfter = bytesReadSoFar();
+    const long long readAfter = test::bytesReadSoFar();
     ASSERT_GE(readBefore, 0);
     EXPECT_LT(readAfter - readBefore, 1 << 20) << "the file was read before it was refused";
 }

@@ -108,8 +108,10 @@ TEST_F(MainWindowMoves, PictureWindowFollowsItToAnotherScreen)
     QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
     EXPECT_EQ(outerRect(form2), QRect(1, 1, 1910, 1030));
 
-    // Left open, the window is reset onto the main window's new screen at the next F11.
+    // Left open, the window is reset onto the main window's new screen at the next F11, pressed
+    // once the user is back in the main window (the picture window took the activation).
     form1.move(3840 + 100, 100);
+    QApplication::setActiveWindow(&form1);
     QTest::keyClick(form1.MImageInfo, Qt::Key_F11);
     EXPECT_EQ(outerRect(form2), QRect(3841, 1, 1270, 974));
     EXPECT_EQ(form2.screen()->geometry(), QRect(3840, 0, 1280, 1024));
