@@ -34,7 +34,8 @@ std::optional<Paths> TForm1::listOffThread(const Path& folder)
     // the folder opened before.
     const BusyCursor busy(*this);
     StorageCall<Paths> listing([folder] { return listJpegFiles(folder); });
-    if (listing.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr}) != StorageWaitEnd::Answered)
+    const StorageWaitEnd end = holdingInput(listing);
+    if (end != StorageWaitEnd::Answered)
         return std::nullopt;
     return listing.take();
 }

@@ -1,5 +1,7 @@
 #include "ui/Unit1.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -181,12 +183,30 @@ bool TForm1::takeFileDrop(QEvent* event)
     drop->acceptProposedAction();
     if (event->type() != QEvent::Drop)
         return true;
-    // Opened once the drop is over: the report's wait runs a nested event loop, which must
-    // not hold up the drag source waiting for the drop's answer.
-    QMetaObject::invokeMethod(
-        this, [this, chosen = *file] { runHandler([&] { openChosen(chosen); }); },
-        Qt::QueuedConnection);
+    openDropLater(*file);
     return true;
+}
+
+void TForm1::openDropLater(const Path& chosen)
+{
+    // Opened once the drop is over: the report's wait runs a nested event loop, which must
+    // not hold up the drag source waiting for the drop's answer. While a handler holds the
+    // user's input back, the drop waits too, as a click would.
+    QMetaObject::invokeMethod(
+        this,
+        [this, chosen] {
+            if (holdingInput_)
+                heldDrop_ = chosen;
+            else
+                runHandler([&] { openChosen(chosen); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::releaseHeldDrop()
+{
+    if (heldDrop_)
+        openDropLater(*std::exchange(heldDrop_, std::nullopt));
 }
 
 void TForm1::FormCreate(QObject*)

@@ -10,6 +10,7 @@
 #include "picture/PictureFile.h"
 #include "platform/Path.h"
 #include "ui/OpenDialog.h"
+#include "ui/StorageWait.h"
 
 class QEventLoop;
 class QPlainTextEdit;
@@ -86,6 +87,8 @@ private:
     void addShortcuts();
     void showPictureLarge();
     bool takeFileDrop(QEvent* event);
+    void openDropLater(const Path& chosen);
+    void releaseHeldDrop();
     void keepDesignedOuterSize();
     /** A call to show one file: the file, and its picture's decode started with the call. */
     struct ShowRequest {
@@ -98,6 +101,18 @@ private:
     WaitEnd waitForReport(ReportRun& run, const ShowRequest& request);
     WaitEnd waitForPicture(const ShowRequest& request, PictureSource& picture);
     std::optional<Paths> listOffThread(const Path& folder);
+    /** Waits for a storage call with the user's input held back, a drop included. */
+    template <typename Call> StorageWaitEnd holdingInput(Call& call)
+    {
+        const bool outer = !holdingInput_;
+        holdingInput_ = true;
+        const StorageWaitEnd end = call.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr});
+        if (outer) {
+            holdingInput_ = false;
+            releaseHeldDrop();
+        }
+        return end;
+    }
     /** The picture of a file as loadPictureFile makes it, read off the window's thread; null
      *  when the program is ending before the storage answered. */
     std::shared_ptr<JpegPicture> loadOffThread(const Path& file,
@@ -127,6 +142,10 @@ private:
     /** The shown file's decode ahead waits until the picture window lets an older picture go. */
     bool aheadHeldBack_ = false;
     bool outerSizeSettled_ = false;
+    /** True while a handler holds the user's input back until it is done (a storage wait). */
+    bool holdingInput_ = false;
+    /** A file dropped meanwhile, opened once the input is let through again. */
+    std::optional<Path> heldDrop_;
 };
 
 extern TForm1* Form1;

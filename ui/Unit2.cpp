@@ -134,7 +134,7 @@ std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
     // Nothing else the user does runs in between the steps of this handler.
     const BusyCursor busy(*this);
     StorageCall<PictureSource> gather([file, known] { return readPictureSource(file, known); });
-    if (gather.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr}) != StorageWaitEnd::Answered)
+    if (holdingInput(gather) != StorageWaitEnd::Answered)
         return nullptr;
     return pictureFrom(file, gather.take());
 }

@@ -70,6 +70,21 @@ TEST_F(Drop, DroppedFileIsOpenedAsIfChosenInTheDialog)
     EXPECT_TRUE(reports.texts.isEmpty());
 }
 
+// While an Open lists its folder it holds the user's input back; a drop that comes meanwhile
+// waits as well, and is opened after it, not in the middle of it.
+TEST_F(Drop, DroppedWhileAnOpenListsItsFolderIsOpenedAfterIt)
+{
+    const test::ScratchFolder other;
+    const std::string chosen = test::writeJpeg(other.file("x.jpg"));
+    ASSERT_TRUE(drop(&form1, {fileUrl(photos.file("b.jpg"))})); // queued: runs in the listing
+    runHandler([&] { form1.openChosen(chosen); });
+    waitUntilShown(photos.file("b.jpg"));
+
+    ASSERT_TRUE(FileList.has_value());
+    EXPECT_EQ(FileList->size(), 3u) << "the list is the dropped file's folder, made last";
+    EXPECT_EQ(form1.Label1->text(), QStringLiteral("b.jpg"));
+}
+
 TEST_F(Drop, OfSeveralFilesTheFirstIsOpened)
 {
     ASSERT_TRUE(drop(&form1, {fileUrl(photos.file("c.jpg")), fileUrl(photos.file("a.jpg"))}));
