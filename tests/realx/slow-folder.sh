@@ -9,7 +9,8 @@
 #   slow-folder.sh <orvanta-program> <orvanta-slowfolder> <orvanta-pingprobe>
 # Exits 77 (skipped) only where no X server or no FUSE mount can be had. The bounds can be
 # loosened for a slow machine: ORVANTA_ANSWER_MS (longest unanswered ping, 100 by default) and
-# ORVANTA_END_MS (from the close to the program's end, 1000 by default).
+# ORVANTA_END_MS (from the close to the program's end, 1000 by default); ORVANTA_SLOW_MS sets
+# the delay per call (300 by default).
 set -eu
 
 program=$1
@@ -19,6 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-slow.XXXXXX")
 . "$here/xsession.sh"
 answer_limit=${ORVANTA_ANSWER_MS:-100}
+delay_ms=${ORVANTA_SLOW_MS:-300}
 end_limit=${ORVANTA_END_MS:-1000}
 
 fs_pid=""
@@ -138,7 +140,7 @@ press() {
     timeout 10 xdotool windowfocus --sync "$window" key "$1"
 }
 
-# --- 1. Open and a step at 300 ms per call -------------------------------------------------
+# --- 1. Open and a step at the delay per call -------------------------------------------------
 mount_slow_folder
 private_home
 start_program
@@ -149,7 +151,7 @@ wait_for 10 dialog_window || fail "Ctrl+O opened no file dialog"
 dialog=$(dialog_window)
 timeout 10 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 15 "$mount/$(nth 1)"
-echo 300 >"$scratch/delay"
+echo "$delay_ms" >"$scratch/delay"
 # Qt's dialog looks at the typed path on the window's thread as it closes, and waits for its
 # own look at the folder as it goes; what is bounded is the Open from the moment its listing
 # of the folder has begun, after the dialog.
@@ -168,10 +170,10 @@ start_probe
 wait_for 60 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
 shown=$(($(now_ms) - started))
 stop_probe_and_tell
-echo "Open at 300 ms per call: the listing began $closed ms after Return (the dialog left the" \
+echo "Open at $delay_ms ms per call: the listing began $closed ms after Return (the dialog left the" \
     "window unanswered up to $dialog_gap ms), shown after $shown ms, window unanswered at most" \
     "$gap ms from the listing on"
-check_answered "Open at 300 ms per call" "$gap"
+check_answered "Open at $delay_ms ms per call" "$gap"
 
 start_probe
 started=$(now_ms)
@@ -179,8 +181,8 @@ press alt+Right
 wait_for 60 preview_shows "$(nth 2)" || fail "the step did not show $(nth 2)"
 shown=$(($(now_ms) - started))
 stop_probe_and_tell
-echo "step at 300 ms per call: shown after $shown ms, window unanswered at most $gap ms"
-check_answered "step at 300 ms per call" "$gap"
+echo "step at $delay_ms ms per call: shown after $shown ms, window unanswered at most $gap ms"
+check_answered "step at $delay_ms ms per call" "$gap"
 
 # --- 2. The storage hangs during a step ----------------------------------------------------
 kill -USR1 "$fs_pid"
@@ -218,7 +220,7 @@ mount_slow_folder
 start_program
 open_with_dialog "$mount/$(nth 1)"
 wait_for 30 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
-echo 300 >"$scratch/delay"
+echo "$delay_ms" >"$scratch/delay"
 : >"$scratch/calls.log"
 press alt+Right
 picture_read() { grep -q "^open /$(nth 2)" "$scratch/calls.log"; }
