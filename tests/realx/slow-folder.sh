@@ -27,15 +27,18 @@ fs_pid=""
 probe_pid=""
 mount="$scratch/mount"
 stop_fs() {
+    # Unmounted first: the server ends when the kernel tells it the mount has gone, not on a
+    # signal alone while it waits for the next call.
+    if grep -q " $mount " /proc/mounts 2>/dev/null; then
+        fusermount3 -u -z "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+    fi
     if [ -n "$fs_pid" ]; then
         kill -USR2 "$fs_pid" 2>/dev/null || true
         kill "$fs_pid" 2>/dev/null || true
+        fs_gone() { ! kill -0 "$fs_pid" 2>/dev/null; }
+        wait_for 10 fs_gone || kill -9 "$fs_pid" 2>/dev/null || true
         wait "$fs_pid" 2>/dev/null || true
         fs_pid=""
-    fi
-    # Still mounted once its server has gone (the pulled mount): taken away lazily.
-    if grep -q " $mount " /proc/mounts 2>/dev/null; then
-        fusermount3 -u -z "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
     fi
 }
 stop_probe() {
