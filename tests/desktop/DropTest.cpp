@@ -52,7 +52,8 @@ protected:
     /** Lets the queued open run and waits for its report. */
     void waitUntilShown(const std::string& path)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(form1.currentFile(), path, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form1.currentFile() == path; }, 5000))
+            << "shown: " << form1.currentFile();
     }
 };
 
