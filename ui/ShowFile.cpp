@@ -93,7 +93,7 @@ TForm1::WaitEnd TForm1::waitForPicture(const ShowRequest& request, PictureSource
         return WaitEnd::Reported;
     StorageCall<PictureSource> gather(
         [file = request.file, early = request.early] { return readPictureSource(file, early); });
-    switch (gather.await({QEventLoop::AllEvents, [this] { return newest_.has_value(); }, &pause_})) {
+    switch (gather.await({[this] { return newest_.has_value(); }, &pause_})) {
     case StorageWaitEnd::Answered:
         picture = gather.take();
         return WaitEnd::Reported;

@@ -67,7 +67,7 @@ StorageWaitEnd awaitStorage(StorageAnswerBase& answer, const StorageWaitRules& r
         };
         answer.whenAnswered(&pause, wake);
         QTimer::singleShot(kLookForStop, &pause, wake);
-        pause.exec(rules.flags);
+        pause.exec();
         // Ended by nothing of ours, no newer call and no close (which ends the pause to look at
         // once): the application is quitting, and a loop started now would return at once.
         if (!woken && !answer.answered() && !HandlerEdge::stopRequested() &&

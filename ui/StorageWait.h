@@ -38,8 +38,6 @@ private:
 
 /** What a wait for storage checks between pauses, and how the window goes on meanwhile. */
 struct StorageWaitRules {
-    /** ExcludeUserInputEvents holds the user's input back until the handler is done. */
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     /** Asked after every pause; true ends the wait as Interrupted. */
     std::function<bool()> interrupted;
     /** Set to the running pause while it runs, so that a newer call can end it. */

@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include "picture/PictureFile.h"
 #include "platform/Path.h"
+#include "ui/HeldInput.h"
 #include "ui/OpenDialog.h"
 #include "ui/StorageWait.h"
 
@@ -104,13 +106,15 @@ private:
     /** Waits for a storage call with the user's input held back, a drop included. */
     template <typename Call> StorageWaitEnd holdingInput(Call& call)
     {
-        const bool outer = !holdingInput_;
-        holdingInput_ = true;
-        const StorageWaitEnd end = call.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr});
-        if (outer) {
-            holdingInput_ = false;
-            releaseHeldDrop();
+        if (holdingInput_)
+            return call.await({});
+        StorageWaitEnd end;
+        {
+            const QScopedValueRollback<bool> holding(holdingInput_, true);
+            const HeldInput held;
+            end = call.await({});
         }
+        releaseHeldDrop();
         return end;
     }
     /** The picture of a file as loadPictureFile makes it, read off the window's thread; null
