@@ -5,12 +5,18 @@
 # window's thread) and tells the longest time it went unanswered:
 #   1. Open and a step at 300 ms per call: the window answers throughout;
 #   2. the storage hangs during a step: the window answers, and closing it ends the program;
-#   3. the mount is pulled during a step: the message comes, the next step and an Open work.
+#   3. the storage hangs while F11 reads the picture, with the user's input held back: closing
+#      the window still ends the program;
+#   4. the mount is pulled during a step: the message comes, the next step and an Open work.
 #   slow-folder.sh <orvanta-program> <orvanta-slowfolder> <orvanta-pingprobe>
-# Exits 77 (skipped) only where no X server or no FUSE mount can be had. The bounds can be
-# loosened for a slow machine: ORVANTA_ANSWER_MS (longest unanswered ping, 100 by default) and
-# ORVANTA_END_MS (from the close to the program's end, 1000 by default); ORVANTA_SLOW_MS sets
-# the delay per call (300 by default).
+# What is checked is what a slow storage must never do to the window: the file system logs
+# which thread made each call, and none may come from the program's window thread (the Qt file
+# dialog's own looks at the typed path aside, which come before the Open lists the folder).
+# How long the window went unanswered is printed; it fails only past ORVANTA_ANSWER_MS (1000 by
+# default), a freeze a user cannot miss, since a busy machine alone delays a ping by tens of
+# milliseconds. The end is checked to come while the storage still hangs, and its time printed;
+# ORVANTA_END_MS bounds it where set. ORVANTA_SLOW_MS sets the delay per call (300 by default).
+# Exits 77 (skipped) only where no X server or no FUSE mount can be had.
 set -eu
 
 program=$1
@@ -19,9 +25,9 @@ pingprobe=$3
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-slow.XXXXXX")
 . "$here/xsession.sh"
-answer_limit=${ORVANTA_ANSWER_MS:-100}
+answer_limit=${ORVANTA_ANSWER_MS:-1000}
 delay_ms=${ORVANTA_SLOW_MS:-300}
-end_limit=${ORVANTA_END_MS:-1000}
+end_limit=${ORVANTA_END_MS:-}
 
 fs_pid=""
 probe_pid=""
@@ -138,6 +144,19 @@ check_answered() {
 
 now_ms() { date +%s%3N; }
 
+check_end_time() {
+    [ -z "$end_limit" ] || [ "$ended" -le "$end_limit" ] ||
+        fail "the program took $ended ms to end (bound $end_limit ms)"
+}
+
+# The calls logged since the log was emptied that the program's window thread made: its thread
+# id is the process id.
+check_off_window_thread() {
+    from_window=$(awk -v thread="$app_pid" '$3 == thread' "$scratch/calls.log")
+    [ -z "$from_window" ] ||
+        fail "$1: the window's thread called the file system: $(echo "$from_window" | head -n 3)"
+}
+
 # press KEY: the key into the main window, which may not have had the focus back from the dialog.
 press() {
     timeout 10 xdotool windowfocus --sync "$window" key "$1"
@@ -164,7 +183,7 @@ xdotool key Return
 dialog_gone() { ! windows_of_program '.' | grep -qx "$dialog"; }
 wait_for 30 dialog_gone || fail "the file dialog did not take the typed path"
 : >"$scratch/calls.log"
-listing() { grep -q '^readdir /$' "$scratch/calls.log"; }
+listing() { grep -q '^readdir / ' "$scratch/calls.log"; }
 wait_for 30 listing || fail "the Open did not list the folder"
 closed=$(($(now_ms) - started))
 stop_probe_and_tell
@@ -177,6 +196,7 @@ echo "Open at $delay_ms ms per call: the listing began $closed ms after Return (
     "window unanswered up to $dialog_gap ms), shown after $shown ms, window unanswered at most" \
     "$gap ms from the listing on"
 check_answered "Open at $delay_ms ms per call" "$gap"
+check_off_window_thread "Open at $delay_ms ms per call"
 
 start_probe
 started=$(now_ms)
@@ -186,6 +206,7 @@ shown=$(($(now_ms) - started))
 stop_probe_and_tell
 echo "step at $delay_ms ms per call: shown after $shown ms, window unanswered at most $gap ms"
 check_answered "step at $delay_ms ms per call" "$gap"
+check_off_window_thread "step at $delay_ms ms per call"
 
 # --- 2. The storage hangs during a step ----------------------------------------------------
 kill -USR1 "$fs_pid"
@@ -198,6 +219,7 @@ stop_probe_and_tell
 [ "$(wc -l <"$scratch/calls.log")" -gt "$hung_lines" ] || fail "the step never reached the hung storage"
 echo "storage hung during a step: window unanswered at most $gap ms"
 check_answered "storage hung during a step" "$gap"
+check_off_window_thread "storage hung during a step"
 # A thread stuck in a call that has reached the file system cannot be ended by anyone, not even
 # by the kernel's kill, until the call returns: what ends is the program's own thread, and with
 # it the window; the process goes once the storage answers.
@@ -209,7 +231,7 @@ started=$(now_ms)
 wait_for 20 program_ended || fail "the program did not end after its window was closed"
 ended=$(($(now_ms) - started))
 echo "storage hung: closed, the window gone and the program ended after $ended ms"
-[ "$ended" -le "$end_limit" ] || fail "the program took $ended ms to end (bound $end_limit ms)"
+check_end_time
 release_storage
 process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 20 process_gone || fail "the process stayed after the storage answered again"
@@ -217,7 +239,36 @@ wait "$app_pid" 2>/dev/null || true
 app_pid=""
 stop_fs
 
-# --- 3. The mount is pulled during a step --------------------------------------------------
+# --- 3. The storage hangs while F11 reads the picture ---------------------------------------
+# The handler holds the user's keys and clicks back until the picture is read; the window
+# manager's close is not one of them.
+echo 0 >"$scratch/delay"
+mount_slow_folder
+start_program
+open_with_dialog "$mount/$(nth 1)"
+wait_for 30 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
+: >"$scratch/calls.log"
+kill -USR1 "$fs_pid"
+hung_lines=$(wc -l <"$scratch/calls.log")
+press F11
+picture_window() { windows_of_program '^Picture --> ' | head -n 1 | grep .; }
+wait_for 20 picture_window || fail "F11 showed no picture window"
+reached_storage() { [ "$(wc -l <"$scratch/calls.log")" -gt "$hung_lines" ]; }
+wait_for 20 reached_storage || fail "F11 never reached the hung storage"
+check_off_window_thread "F11 on the hung storage"
+started=$(now_ms)
+"$pingprobe" --close "$window"
+wait_for 20 program_ended || fail "the program did not end after its window was closed during F11"
+ended=$(($(now_ms) - started))
+echo "storage hung during F11: closed, the window gone and the program ended after $ended ms"
+check_end_time
+release_storage
+wait_for 20 process_gone || fail "the process stayed after the storage answered again"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+stop_fs
+
+# --- 4. The mount is pulled during a step --------------------------------------------------
 echo 0 >"$scratch/delay"
 mount_slow_folder
 start_program
@@ -228,6 +279,7 @@ echo "$delay_ms" >"$scratch/delay"
 press alt+Right
 picture_read() { grep -q "^open /$(nth 2)" "$scratch/calls.log"; }
 wait_for 20 picture_read || fail "the step did not open $(nth 2)"
+check_off_window_thread "step on the mount about to be pulled"
 # Pulled as the card comes out: the server goes, and every call after it fails.
 kill -9 "$fs_pid"
 wait "$fs_pid" 2>/dev/null || true

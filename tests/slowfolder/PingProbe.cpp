@@ -59,7 +59,9 @@ int main(int argc, char** argv)
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&event));
-        xcb_flush(connection);
+        // A round trip before leaving, as Xlib's XCloseDisplay makes: the server may close a
+        // connection that ends before it has read what was sent on it.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         xcb_disconnect(connection);
         return 0;
     }

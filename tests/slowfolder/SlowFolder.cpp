@@ -2,7 +2,8 @@
 // a network share or a phone does; the tests mount it to see that the program's window answers
 // meanwhile. The delay, in milliseconds, is read from a file at every call, so a test can
 // change it; SIGUSR1 makes every call hang until SIGUSR2; killing it pulls the mount. Every
-// call is logged as "<call> <path>" for the tests to count.
+// call is logged as "<call> <path> <caller's thread id>", a read with its size after, for the
+// tests to count and to tell which thread of the program made it.
 //   orvanta-slowfolder <mirrored folder> <mount point> <delay file> <log file> [fuse options]
 
 #define FUSE_USE_VERSION 31
@@ -46,11 +47,12 @@ std::chrono::milliseconds currentDelay()
 }
 
 // Every call waits its delay, then for as long as the storage hangs.
-void answerSlowly(const char* call, const char* path)
+void answerSlowly(const char* call, const char* path, const std::string& detail = {})
 {
     {
         const std::lock_guard lock(logMutex);
-        std::fprintf(logFile, "%s %s\n", call, path);
+        std::fprintf(logFile, "%s %s %d%s\n", call, path, static_cast<int>(fuse_get_context()->pid),
+                     detail.c_str());
         std::fflush(logFile);
     }
     std::this_thread::sleep_for(currentDelay());
@@ -103,7 +105,7 @@ int slowOpen(const char* path, fuse_file_info* info)
 
 int slowRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* info)
 {
-    answerSlowly("read", path);
+    answerSlowly("read", path, " " + std::to_string(size));
     const ssize_t got = ::pread(static_cast<int>(info->fh), buffer, size, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }
