@@ -33,6 +33,8 @@ struct Fixtures {
     std::string bomb;               // a small file claiming 32,768 x 32,767, alone in a folder
     std::string burst;              // the first of 21 copies of the 24 MP picture in a folder
     std::string resultFile;         // where a child figure writes its numbers
+    std::string slowFolder;         // small pictures, slow-0.jpg first, mirrored by a slow mount
+    std::string slowScratch;        // where that mount, its delay and its log go
     int stepRepetitions = 11;
     int memorySteps = 50;
 };
@@ -43,6 +45,8 @@ void registerWindowBenches(const Fixtures& fixtures);
 void registerChildBenches(const Fixtures& fixtures);
 /** tool/unconfined and tool/confined: jhead alone and through orvanta-confine. */
 void registerConfineBenches(const Fixtures& fixtures);
+/** step/slow-folder, where the tests' slow file system was built. */
+void registerSlowFolderBenches(const Fixtures& fixtures);
 /** Closes the windows the step figure kept open; before the application object goes. */
 void releaseWindowBenches();
 

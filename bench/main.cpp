@@ -116,6 +116,15 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
     const long bombBytes = writeClaimingJpeg(fixtures.bomb, 32768, 32767);
     std::printf("  bomb: %ld bytes claiming 32768 x 32767\n", bombBytes);
     fixtures.resultFile = scratch.file("child-result.txt");
+    // Small pictures: every read call of jhead's waits the delay too.
+    fixtures.slowFolder = scratch.file("slow-pictures");
+    fixtures.slowScratch = scratch.file("slow-mount");
+    makeListingFolder(fixtures.slowFolder, 0);
+    makeListingFolder(fixtures.slowScratch, 0);
+    writeCameraJpeg(fixtures.slowFolder + "/slow-0.jpg", 320, 240);
+    for (int i = 1; i <= 2; ++i)
+        copyFile(fixtures.slowFolder + "/slow-0.jpg",
+                 fixtures.slowFolder + "/slow-" + std::to_string(i) + ".jpg");
     return fixtures;
 }
 
@@ -134,6 +143,7 @@ int runBenchmarks(int argc, char** argv)
     registerWindowBenches(fixtures);
     registerChildBenches(fixtures);
     registerConfineBenches(fixtures);
+    registerSlowFolderBenches(fixtures);
 
     int benchArgc = static_cast<int>(options.benchmarkArgs.size());
     benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());
