@@ -157,6 +157,15 @@ check_off_window_thread() {
         fail "$1: the window's thread called the file system: $(echo "$from_window" | head -n 3)"
 }
 
+# A new mount answering at once, and a new program showing its first picture.
+start_on_mount() {
+    echo 0 >"$scratch/delay"
+    mount_slow_folder
+    start_program
+    open_with_dialog "$mount/$(nth 1)"
+    wait_for 30 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
+}
+
 # press KEY: the key into the main window, which may not have had the focus back from the dialog.
 press() {
     timeout 10 xdotool windowfocus --sync "$window" key "$1"
@@ -226,27 +235,28 @@ check_off_window_thread "storage hung during a step"
 program_ended() {
     ! main_window && { [ ! -e "/proc/$app_pid" ] || grep -q '^State:.*Z' "/proc/$app_pid/status"; }
 }
-started=$(now_ms)
-"$pingprobe" --close "$window"
-wait_for 20 program_ended || fail "the program did not end after its window was closed"
-ended=$(($(now_ms) - started))
-echo "storage hung: closed, the window gone and the program ended after $ended ms"
-check_end_time
-release_storage
 process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 20 process_gone || fail "the process stayed after the storage answered again"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
-stop_fs
+# close_while_hung WHAT: closes the main window with the storage hung, checks that the program
+# ends before the storage answers again, then lets it answer and the mount go.
+close_while_hung() {
+    started=$(now_ms)
+    "$pingprobe" --close "$window"
+    wait_for 20 program_ended || fail "the program did not end after its window was closed $1"
+    ended=$(($(now_ms) - started))
+    echo "storage hung $1: closed, the window gone and the program ended after $ended ms"
+    check_end_time
+    release_storage
+    wait_for 20 process_gone || fail "the process stayed after the storage answered again"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+    stop_fs
+}
+close_while_hung "during a step"
 
 # --- 3. The storage hangs while F11 reads the picture ---------------------------------------
 # The handler holds the user's keys and clicks back until the picture is read; the window
 # manager's close is not one of them.
-echo 0 >"$scratch/delay"
-mount_slow_folder
-start_program
-open_with_dialog "$mount/$(nth 1)"
-wait_for 30 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
+start_on_mount
 : >"$scratch/calls.log"
 kill -USR1 "$fs_pid"
 hung_lines=$(wc -l <"$scratch/calls.log")
@@ -256,24 +266,10 @@ wait_for 20 picture_window || fail "F11 showed no picture window"
 reached_storage() { [ "$(wc -l <"$scratch/calls.log")" -gt "$hung_lines" ]; }
 wait_for 20 reached_storage || fail "F11 never reached the hung storage"
 check_off_window_thread "F11 on the hung storage"
-started=$(now_ms)
-"$pingprobe" --close "$window"
-wait_for 20 program_ended || fail "the program did not end after its window was closed during F11"
-ended=$(($(now_ms) - started))
-echo "storage hung during F11: closed, the window gone and the program ended after $ended ms"
-check_end_time
-release_storage
-wait_for 20 process_gone || fail "the process stayed after the storage answered again"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
-stop_fs
+close_while_hung "during F11"
 
 # --- 4. The mount is pulled during a step --------------------------------------------------
-echo 0 >"$scratch/delay"
-mount_slow_folder
-start_program
-open_with_dialog "$mount/$(nth 1)"
-wait_for 30 preview_shows "$(nth 1)" || fail "the Open did not show $(nth 1)"
+start_on_mount
 echo "$delay_ms" >"$scratch/delay"
 : >"$scratch/calls.log"
 press alt+Right
