@@ -76,6 +76,11 @@ std::vector<std::string> jpegPatterns()
     return {anyCasePattern("jpg"), anyCasePattern("jpeg")};
 }
 
+std::vector<std::string> jpegContentTypes()
+{
+    return {"image/jpeg"};
+}
+
 std::string qtNameFilter()
 {
     std::string filter = "JPEG Images (";
@@ -90,6 +95,7 @@ ChooserRequest openRequest(const Path& lastChosen, std::string parentWindow, uns
     ChooserRequest request;
     request.filterName = "JPEG Images";
     request.patterns = jpegPatterns();
+    request.contentTypes = jpegContentTypes();
     if (!lastChosen.empty()) {
         // The request can name a folder only: the file's name cannot be offered again.
         if (Path folder = folderOf(lastChosen); !folder.empty())

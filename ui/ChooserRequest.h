@@ -17,6 +17,11 @@ struct ChooserRequest {
     std::string filterName;
     /** Shell globs; each letter names both cases, since some choosers match case-sensitively. */
     std::vector<std::string> patterns;
+    /**
+     * Content types offered besides: GTK's chooser matches globs against a name's display text,
+     * which for a name that is not UTF-8 ends in " (invalid encoding)", so only its type finds it.
+     */
+    std::vector<std::string> contentTypes;
     /** The folder to open in, as the file system's bytes; none the first time. */
     std::optional<Path> currentFolder;
     bool multiple = false;
@@ -35,6 +40,9 @@ std::vector<std::string> jpegPatterns();
 
 /** "JPEG Images (*.[jJ][pP][gG] *.[jJ][pP][eE][gG])", as Qt's dialog takes a filter. */
 std::string qtNameFilter();
+
+/** The content types of the "JPEG Images" filter. */
+std::vector<std::string> jpegContentTypes();
 
 /**
  * The request for an Open: the filter, the folder of the path chosen last (none before the

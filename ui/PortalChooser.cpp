@@ -24,7 +24,7 @@
 
 namespace orvanta::portal {
 
-/** One pattern of a filter as the portal takes it: kind 0 is a shell glob. */
+/** One pattern of a filter as the portal takes it: kind 0 a shell glob, 1 a content type. */
 struct Pattern {
     uint kind = 0;
     QString text;
@@ -122,6 +122,8 @@ portal::Filter filterOf(const ChooserRequest& request)
     portal::Filter filter{fromUtf8(request.filterName), {}};
     for (const std::string& pattern : request.patterns)
         filter.patterns.append({0, fromUtf8(pattern)});
+    for (const std::string& type : request.contentTypes)
+        filter.patterns.append({1, fromUtf8(type)});
     return filter;
 }
 

@@ -96,6 +96,7 @@ TEST_P(OpenRequest, AsksForOneJpegFileInTheFolderChosenLast)
     const ChooserRequest request = openRequest(GetParam().lastChosen, "x11:2a", 7);
     EXPECT_EQ(request.filterName, "JPEG Images");
     EXPECT_EQ(request.patterns, jpegPatterns());
+    EXPECT_EQ(request.contentTypes, std::vector<std::string>{"image/jpeg"});
     EXPECT_EQ(request.currentFolder, GetParam().folder);
     EXPECT_FALSE(request.multiple);
     EXPECT_TRUE(request.modal);
