@@ -171,9 +171,11 @@ def listed_names(pid):
     return ask_chooser("names", pid) or []
 
 
-def type_location(pid, window, text):
-    """Types a path into the chooser's location box (Ctrl+L) and presses Return. Keys typed
-    before the box has the focus go elsewhere: then the box is emptied and typed into again."""
+def type_location(pid, window, text, done=None, what=None):
+    """Types a path into the chooser's location box (Ctrl+L) and presses Return, until done()
+    holds where given. Keys typed before the box has the focus go elsewhere: then the box is
+    emptied and typed into again. A completion list may take a Return: while the box still reads
+    the path and done() does not hold after 3 s, Return once more."""
     focus(window)
     keys("ctrl+l")
     poll("the chooser's location box after Ctrl+L", 30,
@@ -189,14 +191,30 @@ def type_location(pid, window, text):
         return False
 
     poll(f"the location box to read {text!r}", 60, typed)
-    keys("Return")
+    if done is None:
+        keys("Return")
+        return
+
+    def taken():
+        keys("Return")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if done():
+                return True
+            time.sleep(0.1)
+        return done() or ask_chooser("location", pid) != [text]
+
+    poll(what, 60, taken)
+    poll(what, 30, done)
 
 
 def show_folder(pid, window, folder):
     """Types the folder's path into the chooser, which then lists it."""
-    type_location(pid, window, folder + "/")
-    return poll(f"the chooser to list {folder}", 30,
-                lambda: "b.JPG" in listed_names(pid) and listed_names(pid))
+    # The list of recent files, where the chooser may open, holds some of them too.
+    type_location(pid, window, folder + "/",
+                  lambda: {"a.jpg", "b.JPG"} <= set(listed_names(pid)),
+                  f"the chooser to list {folder}")
+    return listed_names(pid)
 
 
 def activate_row(pid, prefix):
@@ -207,6 +225,22 @@ def activate_row(pid, prefix):
 
 def gone(window, what):
     poll(what, 20, lambda: window not in visible_windows())
+
+
+def escape_until_gone(window):
+    """Escape in the dialog until it has gone: keys that come before it takes the focus are
+    lost, so Escape again after 3 s."""
+    def pressed():
+        focus(window)
+        keys("Escape")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if window not in visible_windows():
+                return True
+            time.sleep(0.1)
+        return False
+
+    poll("the dialog to close on Escape", 60, pressed)
 
 
 def unchanged(main, label_name, report, what):
@@ -237,8 +271,8 @@ def desktop_chooser():
         fail(f"the filter lists {names}")
 
     # A typed path opens.
-    type_location(chooser, window, os.path.join(PHOTOS, "b.JPG"))
-    gone(window, "the chooser to take the typed path")
+    type_location(chooser, window, os.path.join(PHOTOS, "b.JPG"),
+                  lambda: window not in visible_windows(), "the chooser to take the typed path")
     label_becomes(main, "b.JPG")
     report = poll("jhead's report on b.JPG", 30,
                   lambda: "b.JPG" in report_of(main) and report_of(main))
@@ -247,9 +281,7 @@ def desktop_chooser():
     window, took = open_chooser(main_x, "again")
     print(f"portal chooser shown after {took:.3f} s")
     chooser_pid(window)
-    focus(window)
-    keys("Escape")
-    gone(window, "the chooser to close on Escape")
+    escape_until_gone(window)
     unchanged(main, "b.JPG", report, "cancelling")
 
     # A typed path where nothing is changes nothing (GTK's chooser refuses it and stays).
@@ -261,8 +293,7 @@ def desktop_chooser():
         time.sleep(0.1)
     if window in visible_windows():
         print("the chooser stays up for a missing file; Escape")
-        keys("Escape")
-        gone(window, "the chooser to close on Escape")
+        escape_until_gone(window)
     unchanged(main, "b.JPG", report, "a missing typed path")
 
     # The name that is not UTF-8, activated in the list, opens that very file.
@@ -290,9 +321,7 @@ def no_chooser():
     if window_pid(window) != PID:
         fail(f"without a chooser on the bus, the dialog is not the program's own "
              f"({program_name(window_pid(window))})")
-    focus(window)
-    keys("Escape")
-    gone(window, "Qt's dialog to close on Escape")
+    escape_until_gone(window)
     if not program_runs(PID):
         fail("the program ended")
     print("ok")
