@@ -11,6 +11,26 @@ set -eu
 
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
+
+# The portal tells who asks by the caller's /proc entries, which root reads whatever they allow
+# and a user's portal may not: as root, the whole test runs as the unprivileged "nobody", with a
+# copy of the program (its launcher beside it, where it looks) and of these scripts that nobody
+# can read.
+if [ "$(id -u)" -eq 0 ]; then
+    copy=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-portal-copy.XXXXXX")
+    chmod 755 "$copy"
+    mkdir -p "$copy/libexec/orvanta" "$copy/tests"
+    cp "$program" "$copy/orvanta"
+    cp "$(dirname "$program")/libexec/orvanta/orvanta-confine" "$copy/libexec/orvanta/"
+    cp "$here/portal.sh" "$here/portal.py" "$here/chooser.py" "$here/desktop.py" \
+        "$here/xsession.sh" "$copy/tests/"
+    chmod -R a+rX "$copy"
+    status=0
+    (cd / && exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u TMPDIR \
+        sh "$copy/tests/portal.sh" "$copy/orvanta") || status=$?
+    rm -rf "$copy"
+    exit "$status"
+fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-portal.XXXXXX")
 . "$here/xsession.sh"
 trap 'finish stop_buses stop_xvfb' EXIT
