@@ -19,4 +19,20 @@ public:
     ClosedMemory& operator=(const ClosedMemory&) = delete;
 };
 
+/**
+ * While it lives, this process is dumpable again, as it was before a ClosedMemory: for the
+ * moment the desktop's portal looks at who asks (it opens /proc/<pid>/root, which a process that
+ * is not dumpable refuses to the user's other processes). Put back as it was when it goes.
+ */
+class OpenedMemory {
+public:
+    OpenedMemory();
+    ~OpenedMemory();
+    OpenedMemory(const OpenedMemory&) = delete;
+    OpenedMemory& operator=(const OpenedMemory&) = delete;
+
+private:
+    int before_;
+};
+
 } // namespace orvanta

@@ -10,9 +10,9 @@ namespace orvanta {
 
 /**
  * The file-open dialog of the main window: one filter "JPEG Images" that offers .jpg and .jpeg
- * files in any letter case, reopening on the path chosen last. Qt's own dialog is used, not the
- * desktop's, so patterns match the same everywhere and the choice never lands in the desktop's
- * recent-documents list. A typed path is returned even when nothing exists there.
+ * files in any letter case, one file at a time. The desktop's own chooser where the session
+ * offers one (ui/PortalChooser.h), opening in the folder chosen last; otherwise Qt's own dialog,
+ * reopening on the path chosen last, which returns a typed path even when nothing exists there.
  */
 class OpenDialog {
 public:
@@ -20,9 +20,9 @@ public:
     std::optional<Path> execute(QWidget* parent);
     const Path& fileName() const { return fileName_; }
 
-    static const char* const nameFilter;
-
 private:
+    std::optional<Path> executeQtDialog(QWidget* parent);
+
     Path fileName_;
 };
 

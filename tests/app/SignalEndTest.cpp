@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ constexpr char kMarker[] = "ORVANTA_TEST_MARKER";
 constexpr char kPids[] = "ORVANTA_TEST_PIDS";
 
 /** What the program is doing when the signal comes. */
-enum class When { Idle, ReportPending, ErrorBoxOpen };
+enum class When { Idle, ReportPending, ErrorBoxOpen, OpenDialogOpen };
 
 struct SignalCase {
     const char* name;
@@ -146,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"IntWhileAReportIsPending", SIGINT, When::ReportPending},
                       SignalCase{"HupWhileAReportIsPending", SIGHUP, When::ReportPending},
                       SignalCase{"TermWhileIdle", SIGTERM, When::Idle},
-                      SignalCase{"TermWhileAnErrorBoxIsOpen", SIGTERM, When::ErrorBoxOpen}),
+                      SignalCase{"TermWhileAnErrorBoxIsOpen", SIGTERM, When::ErrorBoxOpen},
+                      SignalCase{"TermWhileTheOpenDialogIsOpen", SIGTERM, When::OpenDialogOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Run only by the test above, as the program that gets the signal.
@@ -163,7 +165,9 @@ TEST(SignalEndInside, DISABLED_RunTheProgram)
 
     QTimer lookForTheBox;
     QObject::connect(&lookForTheBox, &QTimer::timeout, [&] {
-        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        // The error box, or Qt's file dialog, which comes where no session bus offers a chooser.
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) ||
+            qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             lookForTheBox.stop();
             markReady();
         }
@@ -194,6 +198,10 @@ TEST(SignalEndInside, DISABLED_RunTheProgram)
         case When::ErrorBoxOpen:
             lookForTheBox.start(10);
             runHandler([] { throw Failure("Cannot open file /p/never answered.jpg"); });
+            break;
+        case When::OpenDialogOpen:
+            lookForTheBox.start(10);
+            runHandler([] { Form1->BOpenClick(nullptr); });
             break;
         }
     });

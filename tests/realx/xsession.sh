@@ -62,10 +62,13 @@ need_pyatspi() {
 }
 
 # private_home: HOME is the scratch folder and XDG_RUNTIME_DIR a folder in it that only the user
-# can enter, so that nothing the program or the buses keep lands in the user's home.
+# can enter, so that nothing the program or the buses keep lands in the user's home. Until
+# start_buses, the session bus is one that is not there: the program must not reach the user's
+# session (its file chooser would open there).
 private_home() {
     mkdir -m 700 "$scratch/runtime"
-    export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime"
+    export HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-session-bus"
 }
 
 # stripes_jpeg FILE: a 3000 x 2000 greyscale JPEG of one-pixel black and white columns, larger
@@ -84,9 +87,16 @@ PYTHON
 }
 
 # start_buses: a private session bus and, through it, the accessibility bus; exports
-# DBUS_SESSION_BUS_ADDRESS. Fails when either does not come up.
+# DBUS_SESSION_BUS_ADDRESS. Fails when either does not come up. The desktop portal the bus may
+# start offers the implementations in $portals (tests/realx/portal.sh), by default none, so that
+# an Open shows Qt's own dialog.
 start_buses() {
     command -v dbus-daemon >/dev/null 2>&1 || return 1
+    if [ -z "${portals:-}" ]; then
+        portals="$scratch/no-portals"
+        mkdir -p "$portals"
+    fi
+    export XDG_DESKTOP_PORTAL_DIR="$portals"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session-bus"
     setsid dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
         >"$scratch/session-bus.log" 2>&1 &
@@ -102,6 +112,10 @@ start_buses() {
 # The session bus leads a process group of its own, which holds everything it started: the
 # accessibility bus launcher, that bus and its registry.
 stop_buses() {
+    # The document portal, which the desktop portal starts, mounts a folder in XDG_RUNTIME_DIR.
+    if [ -n "${XDG_RUNTIME_DIR:-}" ] && grep -qF " $XDG_RUNTIME_DIR/doc " /proc/self/mounts; then
+        fusermount3 -u "$XDG_RUNTIME_DIR/doc" 2>/dev/null || true
+    fi
     if [ -n "$bus_pid" ]; then
         kill -TERM "-$bus_pid" 2>/dev/null || true
         wait "$bus_pid" 2>/dev/null || true

@@ -1,0 +1,125 @@
+#include <fnmatch.h>
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ui/ChooserRequest.h"
+
+namespace orvanta {
+namespace {
+
+struct UriCase {
+    const char* uri;
+    std::optional<std::string> path;
+};
+
+void PrintTo(const UriCase& c, std::ostream* out)
+{
+    *out << '"' << c.uri << '"';
+}
+
+class FileUri : public ::testing::TestWithParam<UriCase> {};
+
+TEST_P(FileUri, DecodesToTheFileSystemsBytes)
+{
+    EXPECT_EQ(pathFromFileUri(GetParam().uri), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, FileUri,
+    ::testing::Values(UriCase{"file:///p/a.jpg", "/p/a.jpg"},
+                      UriCase{"file:///p/caf%E9.jpg", "/p/caf\xe9.jpg"},
+                      UriCase{"file:///p/caf%e9%20x.JPG", "/p/caf\xe9 x.JPG"},
+                      UriCase{"file:///p/%C3%A9t%C3%A9.jpg", "/p/\xc3\xa9t\xc3\xa9.jpg"},
+                      UriCase{"file:///p/100%25%23%3F.jpg", "/p/100%#?.jpg"},
+                      UriCase{"file:///p/new%0Aline.jpg", "/p/new\nline.jpg"},
+                      UriCase{"FILE://localhost/p/a.jpg", "/p/a.jpg"},
+                      UriCase{"file://LocalHost/a.jpg", "/a.jpg"},
+                      UriCase{"file://other/p/a.jpg", std::nullopt},
+                      UriCase{"file://localhostx/a.jpg", std::nullopt},
+                      UriCase{"https:///p/a.jpg", std::nullopt},
+                      UriCase{"file:/p/a.jpg", std::nullopt}, UriCase{"file://", std::nullopt},
+                      UriCase{"file:///", std::nullopt},
+                      UriCase{"file:///p/a%2", std::nullopt},
+                      UriCase{"file:///p/a%zz.jpg", std::nullopt},
+                      UriCase{"file:///p/a%00b.jpg", std::nullopt}));
+
+struct PatternCase {
+    const char* name;
+    bool offered;
+};
+
+class ChooserFilter : public ::testing::TestWithParam<PatternCase> {};
+
+// Matched as GTK's chooser and the shell match globs: case-sensitively.
+TEST_P(ChooserFilter, OffersJpegFilesInAnyLetterCase)
+{
+    bool matched = false;
+    for (const std::string& pattern : jpegPatterns())
+        matched = matched || ::fnmatch(pattern.c_str(), GetParam().name, 0) == 0;
+    EXPECT_EQ(matched, GetParam().offered) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChooserFilter,
+                         ::testing::Values(PatternCase{"a.jpg", true}, PatternCase{"b.JPG", true},
+                                           PatternCase{"c.Jpeg", true},
+                                           PatternCase{"d.jPeG", true},
+                                           PatternCase{"e.png", false},
+                                           PatternCase{"f.jpe", false},
+                                           PatternCase{"g.jpg.bak", false},
+                                           PatternCase{"jpg", false},
+                                           PatternCase{"caf\xe9.JPG", true}));
+
+TEST(ChooserPatterns, NameEachLetterInBothCasesAndMakeQtsFilter)
+{
+    EXPECT_EQ(anyCasePattern("jpg"), "*.[jJ][pP][gG]");
+    EXPECT_EQ(anyCasePattern("j2"), "*.[jJ]2");
+    EXPECT_EQ(qtNameFilter(), "JPEG Images (*.[jJ][pP][gG] *.[jJ][pP][eE][gG])");
+}
+
+struct RequestCase {
+    const char* lastChosen;
+    std::optional<std::string> folder;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << '"' << c.lastChosen << '"';
+}
+
+class OpenRequest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(OpenRequest, AsksForOneJpegFileInTheFolderChosenLast)
+{
+    const ChooserRequest request = openRequest(GetParam().lastChosen, "x11:2a", 7);
+    EXPECT_EQ(request.filterName, "JPEG Images");
+    EXPECT_EQ(request.patterns, jpegPatterns());
+    EXPECT_EQ(request.contentTypes, std::vector<std::string>{"image/jpeg"});
+    EXPECT_EQ(request.currentFolder, GetParam().folder);
+    EXPECT_FALSE(request.multiple);
+    EXPECT_TRUE(request.modal);
+    EXPECT_EQ(request.parentWindow, "x11:2a");
+    EXPECT_EQ(request.handleToken, "orvanta7");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OpenRequest,
+                         ::testing::Values(RequestCase{"", std::nullopt},
+                                           RequestCase{"/p/q/a.jpg", "/p/q"},
+                                           RequestCase{"/a.jpg", "/"},
+                                           RequestCase{"/p/caf\xe9/b.JPG", "/p/caf\xe9"},
+                                           RequestCase{"a.jpg", std::nullopt}));
+
+TEST(ChooserNames, ParentWindowAndRequestPath)
+{
+    EXPECT_EQ(parentWindowHandle("xcb", 0x2a00003), "x11:2a00003");
+    EXPECT_EQ(parentWindowHandle("xcb", 0), "");
+    EXPECT_EQ(parentWindowHandle("wayland", 0x2a00003), "");
+    EXPECT_EQ(parentWindowHandle("offscreen", 5), "");
+    EXPECT_EQ(requestObjectPath(":1.42", "orvanta3"),
+              "/org/freedesktop/portal/desktop/request/1_42/orvanta3");
+}
+
+} // namespace
+} // namespace orvanta

@@ -1,0 +1,391 @@
+#include "ui/PortalChooser.h"
+
+#include <chrono>
+#include <optional>
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/ClosedMemory.h"
+#include "ui/ChooserRequest.h"
+#include "ui/HandlerEdge.h"
+
+namespace orvanta::portal {
+
+/** One pattern of a filter as the portal takes it: kind 0 a shell glob, 1 a content type. */
+struct Pattern {
+    uint kind = 0;
+    QString text;
+};
+
+/** A named filter: the portal's (sa(us)). */
+struct Filter {
+    QString name;
+    QList<Pattern> patterns;
+};
+
+using Filters = QList<Filter>;
+
+} // namespace orvanta::portal
+
+Q_DECLARE_METATYPE(orvanta::portal::Pattern)
+Q_DECLARE_METATYPE(orvanta::portal::Filter)
+Q_DECLARE_METATYPE(orvanta::portal::Filters)
+
+namespace orvanta::portal {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Pattern& pattern)
+{
+    argument.beginStructure();
+    argument << pattern.kind << pattern.text;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Pattern& pattern)
+{
+    argument.beginStructure();
+    argument >> pattern.kind >> pattern.text;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Filter& filter)
+{
+    argument.beginStructure();
+    argument << filter.name << filter.patterns;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Filter& filter)
+{
+    argument.beginStructure();
+    argument >> filter.name >> filter.patterns;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace orvanta::portal
+
+namespace orvanta {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kObject = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kFileChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+// The portal is started by the bus on the first request of a session, which takes up to a
+// second on a busy machine; one that takes longer is not waited for, Qt's dialog comes instead.
+constexpr std::chrono::milliseconds kStartLimit{4000};
+// The portal answers a request at once with its handle, before the chooser shows.
+constexpr std::chrono::milliseconds kRequestLimit{4000};
+// At the end the chooser is asked to close and given this long to say it did.
+constexpr std::chrono::milliseconds kCloseLimit{1000};
+// How often a wait looks whether the program was asked to end (a signal notes it, no event).
+constexpr std::chrono::milliseconds kLookForStop{50};
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<portal::Pattern>();
+        qDBusRegisterMetaType<portal::Filter>();
+        qDBusRegisterMetaType<portal::Filters>();
+        return true;
+    }();
+    (void)registered;
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+portal::Filter filterOf(const ChooserRequest& request)
+{
+    portal::Filter filter{fromUtf8(request.filterName), {}};
+    for (const std::string& pattern : request.patterns)
+        filter.patterns.append({0, fromUtf8(pattern)});
+    for (const std::string& type : request.contentTypes)
+        filter.patterns.append({1, fromUtf8(type)});
+    return filter;
+}
+
+QVariantMap optionsOf(const ChooserRequest& request)
+{
+    const portal::Filter filter = filterOf(request);
+    QVariantMap options{
+        {QStringLiteral("handle_token"), fromUtf8(request.handleToken)},
+        {QStringLiteral("modal"), request.modal},
+        {QStringLiteral("multiple"), request.multiple},
+        {QStringLiteral("filters"), QVariant::fromValue(portal::Filters{filter})},
+        {QStringLiteral("current_filter"), QVariant::fromValue(filter)},
+    };
+    if (request.currentFolder) {
+        // The folder goes as bytes with a closing NUL, so a name that is not UTF-8 survives.
+        QByteArray folder(request.currentFolder->data(),
+                          static_cast<qsizetype>(request.currentFolder->size()));
+        folder.append('\0');
+        options.insert(QStringLiteral("current_folder"), folder);
+    }
+    return options;
+}
+
+/** Every input of the user to the program's windows is dropped while it lives; a close is not. */
+class InputHold : public QObject {
+public:
+    InputHold() { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            static_cast<QDropEvent*>(event)->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+/**
+ * One request to the portal and the nested loops that wait for its steps. The answer comes as
+ * the Request object's Response signal, which `take` receives.
+ */
+class PortalRequest : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalRequest(QDBusConnection bus)
+        : bus_(std::move(bus))
+        , watcher_(kService, bus_, QDBusServiceWatcher::WatchForUnregistration)
+    {
+        // A portal that goes away (it crashed, the session ends) will never answer.
+        connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            portalGone_ = true;
+            wake();
+        });
+    }
+
+    ~PortalRequest() override { listenAt(QString()); }
+
+    PortalAnswer run(QWidget& window, const Path& lastChosen);
+
+public Q_SLOTS:
+    void take(uint response, const QVariantMap& results)
+    {
+        response_ = response;
+        results_ = results;
+        wake();
+    }
+
+private:
+    enum class Wait { Done, TimedOut, Ending };
+
+    bool offersFileChooser();
+    std::optional<QString> send(const ChooserRequest& request);
+    void listenAt(const QString& path);
+    PortalAnswer answer() const;
+    void closeChooser();
+    /** Waits until done() holds, the limit passes or the program is to end (unless `toEnd`). */
+    Wait waitUntil(const std::function<bool()>& done, std::optional<std::chrono::milliseconds> limit,
+                   bool toEnd = false);
+    Wait waitForReply(const QDBusPendingCall& call, std::chrono::milliseconds limit,
+                      bool toEnd = false);
+    void wake()
+    {
+        woken_ = true;
+        if (pause_)
+            pause_->quit();
+    }
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher watcher_;
+    QString listening_;
+    QEventLoop* pause_ = nullptr;
+    bool woken_ = false;
+    bool portalGone_ = false;
+    std::optional<uint> response_;
+    QVariantMap results_;
+};
+
+PortalRequest::Wait PortalRequest::waitUntil(const std::function<bool()>& done,
+                                             std::optional<std::chrono::milliseconds> limit,
+                                             bool toEnd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(0ms);
+    for (;;) {
+        if (done())
+            return Wait::Done;
+        if (!toEnd && HandlerEdge::stopRequested())
+            return Wait::Ending;
+        if (limit && std::chrono::steady_clock::now() >= deadline)
+            return Wait::TimedOut;
+        QEventLoop pause;
+        pause_ = &pause;
+        woken_ = false;
+        QTimer::singleShot(kLookForStop, &pause, [this] { wake(); });
+        pause.exec();
+        pause_ = nullptr;
+        // Ended by neither a wake nor the timer: the application is quitting, and a loop
+        // started now would return at once.
+        if (!woken_ && !done())
+            return Wait::Ending;
+    }
+}
+
+PortalRequest::Wait PortalRequest::waitForReply(const QDBusPendingCall& call,
+                                                std::chrono::milliseconds limit, bool toEnd)
+{
+    QDBusPendingCallWatcher watcher(call);
+    connect(&watcher, &QDBusPendingCallWatcher::finished, this, [this] { wake(); });
+    return waitUntil([&] { return watcher.isFinished(); }, limit, toEnd);
+}
+
+bool PortalRequest::offersFileChooser()
+{
+    // The chooser's version is there only where the portal has a chooser for this desktop;
+    // where no portal is installed, the bus says so at once.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kObject, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kFileChooser << QStringLiteral("version");
+    const QDBusPendingCall call = bus_.asyncCall(get, static_cast<int>(kStartLimit.count()));
+    if (waitForReply(call, kStartLimit + 500ms) != Wait::Done)
+        return false;
+    return !call.isError();
+}
+
+void PortalRequest::listenAt(const QString& path)
+{
+    if (path == listening_)
+        return;
+    if (!listening_.isEmpty()) {
+        bus_.disconnect(kService, listening_, kRequest, QStringLiteral("Response"), this,
+                        SLOT(take(uint, QVariantMap)));
+    }
+    listening_ = path;
+    if (!listening_.isEmpty()) {
+        bus_.connect(kService, listening_, kRequest, QStringLiteral("Response"), this,
+                     SLOT(take(uint, QVariantMap)));
+    }
+}
+
+std::optional<QString> PortalRequest::send(const ChooserRequest& request)
+{
+    // Listening before asking: the answer of a quick chooser must not come before the ear.
+    listenAt(QString::fromStdString(
+        requestObjectPath(bus_.baseService().toStdString(), request.handleToken)));
+    QDBusMessage open = QDBusMessage::createMethodCall(kService, kObject, kFileChooser,
+                                                       QStringLiteral("OpenFile"));
+    open << fromUtf8(request.parentWindow) << QStringLiteral("Open") << optionsOf(request);
+    std::optional<QDBusPendingCall> call;
+    {
+        // The portal looks at who asks through /proc, which it may not while the program's
+        // memory is closed; it looks while it takes the request, which it answers at once.
+        const OpenedMemory opened;
+        call = bus_.asyncCall(open, static_cast<int>(kRequestLimit.count()));
+        if (waitForReply(*call, kRequestLimit + 500ms, true) != Wait::Done)
+            return std::nullopt;
+    }
+    const QDBusPendingReply<QDBusObjectPath> reply(*call);
+    if (reply.isError())
+        return std::nullopt;
+    // An older portal names the request its own way: listen there instead.
+    listenAt(reply.value().path());
+    return reply.value().path();
+}
+
+PortalAnswer PortalRequest::answer() const
+{
+    if (*response_ != 0)
+        return {PortalEnd::Cancelled, {}};
+    const QStringList uris = results_.value(QStringLiteral("uris")).toStringList();
+    if (uris.isEmpty())
+        return {PortalEnd::Cancelled, {}};
+    const std::optional<Path> path = pathFromFileUri(uris.constFirst().toStdString());
+    if (!path)
+        return {PortalEnd::Cancelled, {}};
+    return {PortalEnd::Chosen, *path};
+}
+
+void PortalRequest::closeChooser()
+{
+    const QDBusMessage close =
+        QDBusMessage::createMethodCall(kService, listening_, kRequest, QStringLiteral("Close"));
+    waitForReply(bus_.asyncCall(close, static_cast<int>(kCloseLimit.count())), kCloseLimit, true);
+}
+
+PortalAnswer PortalRequest::run(QWidget& window, const Path& lastChosen)
+{
+    static unsigned serial = 0;
+    if (!offersFileChooser())
+        return {HandlerEdge::stopRequested() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
+    const std::string parent = parentWindowHandle(QGuiApplication::platformName().toStdString(),
+                                                  window.window()->winId());
+    if (!send(openRequest(lastChosen, parent, ++serial)))
+        return {HandlerEdge::stopRequested() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
+    const Wait wait = waitUntil([this] { return response_.has_value() || portalGone_; }, {});
+    if (wait == Wait::Ending) {
+        closeChooser();
+        return {PortalEnd::Ending, {}};
+    }
+    if (!response_)
+        return {PortalEnd::Cancelled, {}};
+    return answer();
+}
+
+} // namespace
+
+PortalAnswer chooseThroughPortal(QWidget& window, const Path& lastChosen)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return {PortalEnd::NotOffered, {}};
+    registerTypes();
+    const InputHold hold;
+    PortalRequest request(bus);
+    return request.run(window, lastChosen);
+}
+
+} // namespace orvanta
+
+#include "PortalChooser.moc"
