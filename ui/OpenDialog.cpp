@@ -6,6 +6,7 @@
 #include "platform/DisplayText.h"
 #include "platform/ShownPath.h"
 #include "ui/ChooserRequest.h"
+#include "ui/HeldInput.h"
 #include "ui/PortalChooser.h"
 #include "ui/StorageWait.h"
 
@@ -22,7 +23,8 @@ std::optional<Path> bytesOfShownPath(const QString& shown)
     if (!shown.contains(QChar::ReplacementCharacter))
         return QFile::encodeName(shown).toStdString();
     StorageCall<Path> lookup([utf8 = shown.toStdString()] { return pathShownAs(utf8); });
-    if (lookup.await({QEventLoop::ExcludeUserInputEvents, {}, nullptr}) != StorageWaitEnd::Answered)
+    const HeldInput held;
+    if (lookup.await({}) != StorageWaitEnd::Answered)
         return std::nullopt;
     return lookup.take();
 }

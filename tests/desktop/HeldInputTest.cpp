@@ -70,7 +70,7 @@ TEST_F(HeldInputTest, InputIsHeldWhileItLivesAndRunsAfterInTheOrderItCame)
         QCoreApplication::processEvents();
         EXPECT_TRUE(window.happened.empty()) << window.happened.front();
     }
-    QTest::qWaitFor([&] { return window.happened.size() >= 3; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.happened.size() >= 3; }, 5000));
     EXPECT_EQ(window.happened, (std::vector<std::string>{"click", "shortcut", "typed x"}));
     window.useIt();
     EXPECT_EQ(window.happened.size(), 6u) << "input after the hold runs at once";
