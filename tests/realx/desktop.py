@@ -1,5 +1,6 @@
 """What the scripts that drive Orvanta on a real display share: failing, bounded waits, running
-a tool, and reading the program through the accessibility bus as a screen reader does.
+a tool, typing under X, and reading the program through the accessibility bus as a screen
+reader does.
 
 Imported by read-aloud.py here (under Xvfb) and by tests/wayland/drive.py (under sway).
 """
@@ -42,6 +43,21 @@ def run(*command, seconds=15):
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         shown = " ".join(os.fsdecode(word) for word in command[:3])
         fail(f"{shown} did not work: {error} {getattr(error, 'stderr', b'')!r}")
+
+
+def focus(window):
+    """Under X: gives the window the keyboard and waits until the X server says it has it."""
+    run("xdotool", "windowfocus", "--sync", window)
+
+
+def keys(*names):
+    """Under X: presses the keys, one after the other, as a user types them."""
+    run("xdotool", "key", "--delay", "30", *names)
+
+
+def type_text(text):
+    """Under X: types the text as a user does."""
+    run("xdotool", "type", "--delay", "15", text)
 
 
 def dialog_takes_return(closed, press_return):

@@ -22,8 +22,8 @@ import time
 
 import pyatspi
 
-from desktop import application, children, fail, label_becomes, part, \
-    poll, program_runs, run, text_of
+from desktop import application, children, fail, focus, keys, label_becomes, part, \
+    poll, program_runs, run, text_of, type_text
 
 # A case that hangs says where, long before CTest's limit.
 faulthandler.dump_traceback_later(120, exit=True)
@@ -54,18 +54,6 @@ def program_name(pid):
         return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
     except OSError:
         return None
-
-
-def focus(window):
-    run("xdotool", "windowfocus", "--sync", window)
-
-
-def keys(*names):
-    run("xdotool", "key", "--delay", "30", *names)
-
-
-def type_text(text):
-    run("xdotool", "type", "--delay", "15", text)
 
 
 def close_window(window):

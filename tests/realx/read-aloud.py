@@ -17,8 +17,8 @@ import sys
 
 import pyatspi
 
-from desktop import application, children, dialog_takes_return, fail, label_becomes, part, \
-    poll, run, text_of
+from desktop import application, children, dialog_takes_return, fail, focus, keys, \
+    label_becomes, part, poll, run, text_of, type_text
 
 PID = int(sys.argv[1])
 SCRATCH = os.fsencode(sys.argv[2])
@@ -41,18 +41,6 @@ def x_windows(name_pattern):
 
 def other_windows(main_x):
     return [w for w in x_windows(".") if w != main_x][:1]
-
-
-def focus(window):
-    run("xdotool", "windowfocus", "--sync", window)
-
-
-def keys(*names):
-    run("xdotool", "key", "--delay", "30", *names)
-
-
-def type_text(text):
-    run("xdotool", "type", "--delay", "15", text)
 
 
 # ---- the accessibility bus, through pyatspi ----
