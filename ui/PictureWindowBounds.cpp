@@ -2,6 +2,15 @@
 
 namespace orvanta {
 
+QRect screenInWindowUnits(const QRect& layout, const QSize& mode, int scale)
+{
+    // A monitor turned a quarter is laid out with its mode's sides swapped.
+    const bool inDevicePixels = layout.size() == mode || layout.size() == mode.transposed();
+    if (scale <= 1 || mode.isEmpty() || !inDevicePixels)
+        return layout;
+    return {layout.topLeft(), layout.size() / scale};
+}
+
 QRect pictureWindowOuter(const QRect& screen, std::optional<QSize> picture)
 {
     QSize size(screen.width() - 10, screen.height() - 50);

@@ -12,6 +12,16 @@ namespace orvanta {
  * screen's top-left corner, screen width - 10 by screen height - 50, then the picture's size in
  * each direction where that is smaller; no picture keeps the screen-derived size.
  */
+/**
+ * A screen's rectangle in a window's own units, from the rectangle the toolkit gives it in the
+ * compositor's layout (`layout`), the monitor's current mode in device pixels (`mode`, empty
+ * where unknown) and the scale windows are drawn at there (`scale`). A compositor whose layout
+ * is in device pixels (GNOME's mutter in its default, physical, mode) reports a monitor at
+ * scale 2 as large as its mode, where a window measures it at half that; any other layout is
+ * already in a window's units.
+ */
+QRect screenInWindowUnits(const QRect& layout, const QSize& mode, int scale);
+
 QRect pictureWindowOuter(const QRect& screen, std::optional<QSize> picture);
 
 /**

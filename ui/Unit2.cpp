@@ -11,6 +11,7 @@
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
+#include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
 #include "ui/PictureWindowBounds.h"
@@ -21,6 +22,15 @@
 namespace orvanta {
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent)
@@ -41,6 +51,47 @@ TForm2::TForm2(QWidget* parent)
     // Like other viewers' full views, Escape puts the large picture away.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
+    if (onWayland())
+        outputs_ = WaylandOutputs::connect();
+}
+
+TForm2::~TForm2() = default;
+
+QRect TForm2::screenArea(const QScreen& screen) const
+{
+    const QRect layout = screen.geometry();
+    if (!outputs_)
+        return layout;
+    for (const WaylandOutput& output : outputs_->outputs()) {
+        if (QPoint(output.x, output.y) == layout.topLeft())
+            return screenInWindowUnits(layout, QSize(output.modeWidth, output.modeHeight),
+                                       output.scale);
+    }
+    return layout;
+}
+
+void TForm2::showInFront()
+{
+    if (isVisible())
+        return;
+    if (onWayland()) {
+        freeMinimum_ = minimumSize();
+        freeMaximum_ = maximumSize();
+        sizePinned_ = true;
+        applyOuterBounds();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm2::unpinSize()
+{
+    if (!sizePinned_)
+        return;
+    sizePinned_ = false;
+    setMinimumSize(freeMinimum_);
+    setMaximumSize(freeMaximum_);
 }
 
 QMargins TForm2::knownFrame() const
@@ -64,7 +115,11 @@ void TForm2::setOuterBounds(const QRect& outer)
 void TForm2::applyOuterBounds()
 {
     appliedFrame_ = knownFrame();
-    resize(clientWithin(wantedOuter_, appliedFrame_).size());
+    const QSize client = clientWithin(wantedOuter_, appliedFrame_).size();
+    if (sizePinned_)
+        setFixedSize(client);
+    else
+        resize(client);
     // A top-level window's position is that of its frame.
     move(wantedOuter_.topLeft());
 }
@@ -80,6 +135,11 @@ bool TForm2::event(QEvent* event)
         if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_)
             applyOuterBounds();
         break;
+    case QEvent::WindowActivate:
+        // GNOME activates a new window once it has placed it and decided whether to
+        // maximize it, which it does a frame after the window's first one.
+        unpinSize();
+        break;
     default:
         break;
     }
@@ -89,6 +149,7 @@ bool TForm2::event(QEvent* event)
 void TForm2::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    unpinSize();
     emit hidden();
 }
 
@@ -115,15 +176,6 @@ QScreen& screenOf(const QWidget& mainWindow)
     return screen ? *screen : *QGuiApplication::primaryScreen();
 }
 
-void showInFront(QWidget& window)
-{
-    if (window.isVisible())
-        return;
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
 } // namespace
 
 std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
@@ -147,10 +199,10 @@ void TForm1::Image1Click(QObject*)
     // Shown on that screen, the window is drawn at its scale from the first frame on.
     if (!window.isVisible())
         window.setScreen(&screen);
-    const QRect area = screen.geometry();
+    const QRect area = window.screenArea(screen);
     window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
-    showInFront(window);
+    window.showInFront();
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
     // shows the same decoded pixels.
