@@ -70,11 +70,18 @@ QRect TForm2::screenArea(const QScreen& screen) const
     return layout;
 }
 
-void TForm2::showInFront()
+void TForm2::showInFront(const QWidget& mainWindow)
 {
     if (isVisible())
         return;
     if (onWayland()) {
+        // Wayland lets no window say where it goes. KDE Plasma opens a window that belongs to
+        // another on that one's monitor, a lone one (as GNOME any) on the monitor under the
+        // pointer. Belonging to the main window keeps it in front of that, so only where
+        // there is more than one monitor to choose from.
+        winId();
+        const bool choice = QGuiApplication::screens().size() > 1;
+        windowHandle()->setTransientParent(choice ? mainWindow.windowHandle() : nullptr);
         freeMinimum_ = minimumSize();
         freeMaximum_ = maximumSize();
         sizePinned_ = true;
@@ -202,7 +209,7 @@ void TForm1::Image1Click(QObject*)
     const QRect area = window.screenArea(screen);
     window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
-    window.showInFront();
+    window.showInFront(*this);
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
     // shows the same decoded pixels.

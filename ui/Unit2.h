@@ -37,9 +37,10 @@ public:
      * Shows the hidden window in front, activated. On Wayland its size is fixed until the
      * compositor has placed it and made it active: GNOME maximizes a new window that covers
      * most of its monitor, and leaves one alone whose size cannot change. From then on the
-     * user can resize and maximize it.
+     * user can resize and maximize it. With more than one monitor it belongs to `mainWindow`
+     * there, which KDE Plasma places it by.
      */
-    void showInFront();
+    void showInFront(const QWidget& mainWindow);
 
 signals:
     /** The window went out of sight, closed by the user most often. */

@@ -369,7 +369,7 @@ def settled(log, count):
     return poll(f"picture window {count} to settle", 30, lambda: steady() or time.sleep(0.3))
 
 
-def f11_three_times(keys, app, main, log, monitor_sizes):
+def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
     caption = "Picture --> " + PICTURE
     seen = []
     for showing in range(1, 4):
@@ -383,7 +383,7 @@ def f11_three_times(keys, app, main, log, monitor_sizes):
         seen.append(settled(log, showing))
         if showing == 3:
             # The user can still maximize it, with GNOME's own key.
-            keys.tap(KEY_UP, KEY_SUPER)
+            keys.tap(*(maximize or (KEY_UP, KEY_SUPER)))
             poll("the picture window to be maximized by Super+Up", 30,
                  lambda: any(size in monitor_sizes for size in log.showings()[2]["configured"]))
         keys.tap(KEY_ESCAPE)
@@ -474,4 +474,5 @@ def main():
     print("ok")
 
 
-main()
+if __name__ == "__main__":
+    main()
