@@ -18,7 +18,7 @@ libseccomp-dev libwayland-dev jhead qt6-wayland fonts-liberation2"
 test_packages="make ccache mold libgtest-dev libbenchmark-dev libjpeg-turbo-progs clang \
 libclang-rt-14-dev xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
-x11-xserver-utils mutter tigervnc-standalone-server metacity xfwm4"
+x11-xserver-utils mutter kwin-wayland tigervnc-standalone-server metacity xfwm4"
 
 # install_missing PACKAGE...: installs those of them that are missing.
 install_missing() {

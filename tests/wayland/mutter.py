@@ -289,12 +289,23 @@ def start_program(mutter, log_path):
                             cwd=os.path.dirname(PICTURE))
 
 
+def windows_of(app):
+    """The program's windows as (accessible, name, visible), leaving out any that goes while
+    it is read: a window that closes leaves a stale entry for a moment."""
+    found = []
+    for child in children(app):
+        try:
+            if child.getRole() in WINDOW_ROLES:
+                found.append((child, child.name,
+                              child.getState().contains(pyatspi.STATE_VISIBLE)))
+        except GLib.Error:
+            pass
+    return found
+
+
 def frame_named(app, test, what):
     def find():
-        for child in children(app):
-            if child.getRole() in WINDOW_ROLES and test(child.name):
-                return child
-        return None
+        return next((child for child, name, _ in windows_of(app) if test(name)), None)
     return poll(what, 30, find)
 
 
@@ -331,8 +342,7 @@ def open_by_keyboard(keys, app, main, name):
     keys.tap(KEY_RETURN)
 
     def closed():
-        return not any(c.getRole() in WINDOW_ROLES and c.name == "Open"
-                       for c in children(app))
+        return not any(name == "Open" for _, name, _ in windows_of(app))
     dialog_takes_return(closed, lambda: keys.tap(KEY_RETURN))
 
 
@@ -389,8 +399,7 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
         keys.tap(KEY_ESCAPE)
 
         def closed():
-            return not any(c.getRole() == pyatspi.ROLE_FRAME and c.name == caption and
-                           c.getState().contains(pyatspi.STATE_VISIBLE) for c in children(app))
+            return not any(name == caption and visible for _, name, visible in windows_of(app))
         poll("Escape to close the picture window", 20, closed)
     return seen
 
@@ -410,7 +419,9 @@ def run_case(name, monitors, scales, layout_mode):
         app = application(process.pid)
         main = frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
         open_by_keyboard(keys, app, main, os.path.basename(PICTURE))
-        poll("the picture in the preview", 30, lambda: process.poll() is None and
+        poll(lambda: "the picture in the preview (the program " +
+             (f"ended with {process.returncode}" if process.poll() is not None else
+              "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
              any(c.name == os.path.basename(PICTURE) for c in children(main)))
         log = ProtocolLog(log_path)
         if len(monitors) > 1:
