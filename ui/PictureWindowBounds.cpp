@@ -11,6 +11,16 @@ QRect screenInWindowUnits(const QRect& layout, const QSize& mode, int scale)
     return {layout.topLeft(), layout.size() / scale};
 }
 
+QRect screenInWindowUnits(const QRect& layout, const std::vector<WaylandOutput>& outputs)
+{
+    for (const WaylandOutput& output : outputs) {
+        if (QPoint(output.x, output.y) == layout.topLeft())
+            return screenInWindowUnits(layout, QSize(output.modeWidth, output.modeHeight),
+                                       output.scale);
+    }
+    return layout;
+}
+
 QRect pictureWindowOuter(const QRect& screen, std::optional<QSize> picture)
 {
     QSize size(screen.width() - 10, screen.height() - 50);

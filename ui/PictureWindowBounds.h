@@ -1,17 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QMargins>
 #include <QRect>
 
+#include "platform/WaylandOutputs.h"
+
 namespace orvanta {
 
-/**
- * The picture window's outer rectangle on a screen (logical pixels): one pixel in from the
- * screen's top-left corner, screen width - 10 by screen height - 50, then the picture's size in
- * each direction where that is smaller; no picture keeps the screen-derived size.
- */
 /**
  * A screen's rectangle in a window's own units, from the rectangle the toolkit gives it in the
  * compositor's layout (`layout`), the monitor's current mode in device pixels (`mode`, empty
@@ -22,6 +20,14 @@ namespace orvanta {
  */
 QRect screenInWindowUnits(const QRect& layout, const QSize& mode, int scale);
 
+/** The same, with the mode and scale of the output that lies where the screen does, if any. */
+QRect screenInWindowUnits(const QRect& layout, const std::vector<WaylandOutput>& outputs);
+
+/**
+ * The picture window's outer rectangle on a screen (logical pixels): one pixel in from the
+ * screen's top-left corner, screen width - 10 by screen height - 50, then the picture's size in
+ * each direction where that is smaller; no picture keeps the screen-derived size.
+ */
 QRect pictureWindowOuter(const QRect& screen, std::optional<QSize> picture);
 
 /**

@@ -59,15 +59,8 @@ TForm2::~TForm2() = default;
 
 QRect TForm2::screenArea(const QScreen& screen) const
 {
-    const QRect layout = screen.geometry();
-    if (!outputs_)
-        return layout;
-    for (const WaylandOutput& output : outputs_->outputs()) {
-        if (QPoint(output.x, output.y) == layout.topLeft())
-            return screenInWindowUnits(layout, QSize(output.modeWidth, output.modeHeight),
-                                       output.scale);
-    }
-    return layout;
+    return outputs_ ? screenInWindowUnits(screen.geometry(), outputs_->outputs())
+                    : screen.geometry();
 }
 
 void TForm2::showInFront(const QWidget& mainWindow)
@@ -144,7 +137,8 @@ bool TForm2::event(QEvent* event)
         break;
     case QEvent::WindowActivate:
         // GNOME activates a new window once it has placed it and decided whether to
-        // maximize it, which it does a frame after the window's first one.
+        // maximize it, after the window's first frame; a user who clicks a window that was
+        // not activated activates it too.
         unpinSize();
         break;
     default:

@@ -91,5 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"physical layout at scale 3", QRect(0, 0, 3840, 2160), QSize(3840, 2160), 3,
                    QRect(0, 0, 1280, 720)}));
 
+TEST(ScreenInWindowUnitsOfOutputs, TakesTheOutputThatLiesWhereTheScreenDoes)
+{
+    // Two monitors in mutter's physical layout: 1920 x 1080 at scale 1, 2560 x 1440 at scale 2.
+    const std::vector<WaylandOutput> outputs{
+        {.x = 0, .y = 0, .modeWidth = 1920, .modeHeight = 1080, .scale = 1},
+        {.x = 1920, .y = 0, .modeWidth = 2560, .modeHeight = 1440, .scale = 2}};
+    EXPECT_EQ(screenInWindowUnits(QRect(1920, 0, 2560, 1440), outputs),
+              QRect(1920, 0, 1280, 720));
+    EXPECT_EQ(screenInWindowUnits(fullHd, outputs), fullHd);
+    // No output there (not described yet, or gone): the screen as reported.
+    EXPECT_EQ(screenInWindowUnits(QRect(0, 1080, 2560, 1440), outputs),
+              QRect(0, 1080, 2560, 1440));
+    EXPECT_EQ(screenInWindowUnits(QRect(1920, 0, 2560, 1440), {}), QRect(1920, 0, 2560, 1440));
+}
+
 } // namespace
 } // namespace orvanta
