@@ -75,6 +75,7 @@ void TForm2::showInFront(const QWidget& mainWindow)
         winId();
         const bool choice = QGuiApplication::screens().size() > 1;
         windowHandle()->setTransientParent(choice ? mainWindow.windowHandle() : nullptr);
+        staleAnswer_ = {};
         freeMinimum_ = minimumSize();
         freeMaximum_ = maximumSize();
         sizePinned_ = true;
@@ -92,6 +93,9 @@ void TForm2::unpinSize()
     sizePinned_ = false;
     setMinimumSize(freeMinimum_);
     setMaximumSize(freeMaximum_);
+    // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
+    // and answers with that size; Qt can take in that answer only now that the limits are gone.
+    staleAnswer_ = pinnedClient_;
 }
 
 QMargins TForm2::knownFrame() const
@@ -116,9 +120,10 @@ void TForm2::applyOuterBounds()
 {
     appliedFrame_ = knownFrame();
     const QSize client = clientWithin(wantedOuter_, appliedFrame_).size();
-    if (sizePinned_)
+    if (sizePinned_) {
+        pinnedClient_ = client;
         setFixedSize(client);
-    else
+    } else
         resize(client);
     // A top-level window's position is that of its frame.
     move(wantedOuter_.topLeft());
@@ -134,6 +139,11 @@ bool TForm2::event(QEvent* event)
     case QEvent::Paint:
         if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_)
             applyOuterBounds();
+        if (event->type() == QEvent::Resize && !staleAnswer_.isEmpty() &&
+            size().grownBy(knownFrame()) == staleAnswer_) {
+            staleAnswer_ = {};
+            applyOuterBounds();
+        }
         break;
     case QEvent::WindowActivate:
         // GNOME activates a new window once it has placed it and decided whether to
@@ -151,6 +161,7 @@ void TForm2::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     unpinSize();
+    staleAnswer_ = {};
     emit hidden();
 }
 

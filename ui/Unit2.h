@@ -62,6 +62,9 @@ private:
     bool sizePinned_ = false;
     QSize freeMinimum_;
     QSize freeMaximum_;
+    QSize pinnedClient_;
+    // The size the compositor may still answer the fixed size with, once it is free again.
+    QSize staleAnswer_;
     std::unique_ptr<WaylandOutputs> outputs_;
 };
 

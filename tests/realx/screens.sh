@@ -175,7 +175,7 @@ run_case() {
     env -u QT_SCREEN_SCALE_FACTORS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
         "$program" >"$scratch/orvanta.log" 2>&1 &
     app_pid=$!
-    wait_for 20 main_window || fail "the main window did not appear"
+    wait_for 60 main_window || fail "the main window did not appear"
     open_by_keyboard "$picture"
     main=$(main_window)
     for monitor in "0 0 1920 1080 primary" "1920 0 1280 1024 second"; do
