@@ -2,14 +2,19 @@
 monitor at scale 1, at scale 2 in mutter's default (physical) layout and in its logical one, at
 1.5, and two monitors of different scales with the main window on the second and the pointer on
 the first. In each, F11 three times with Escape between: the picture window must come up at
-the monitor's width - 10 by height - 50 in the window's own units (its outer size: Qt draws
-the title bar itself under mutter), not maximized, on the main window's monitor.
+the main window's monitor's width - 10 by height - 50 in the window's own units (its outer
+size: Qt draws the title bar itself under mutter), not maximized, on one monitor (mutter 43
+opens it on the pointer's, which nothing Qt 6.4 sends changes); at the third, Super+Up must
+still maximize it.
 
     mutter.py <program> <scratch folder> <picture>
 
 Keys come through mutter's RemoteDesktop interface on the private session bus that
 mutter.sh started; what the program asks and what mutter answers is read from the program's
-own protocol log (WAYLAND_DEBUG=client). Prints one line per case.
+own protocol log (WAYLAND_DEBUG=client). That log holds the program's second connection too
+(the one that reads the monitors' modes), whose object numbers are its own: its few outputs are
+numbered below any Qt binds, so an output's number names one output here.
+Prints one line per case.
 """
 
 import os
