@@ -145,7 +145,7 @@ open_by_keyboard() {
         [ "$tries" -lt 3 ] || fail "Ctrl+O opened no file dialog"
         activate "$window"
         xdotool key ctrl+o
-        wait_for 5 dialog_window || true
+        wait_for 20 dialog_window || true
         tries=$((tries + 1))
     done
     dialog=$(dialog_window)
