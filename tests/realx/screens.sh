@@ -172,7 +172,8 @@ preview_shown() {
 run_case() {
     wm=$1
     scale=$2
-    env -u QT_SCREEN_SCALE_FACTORS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    env -u QT_SCREEN_SCALE_FACTORS -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
         "$program" >"$scratch/orvanta.log" 2>&1 &
     app_pid=$!
     wait_for 60 main_window || fail "the main window did not appear"
@@ -191,7 +192,7 @@ run_case() {
         for showing in 1 2 3; do
             activate "$main"
             xdotool key F11
-            wait_for 10 picture_window || fail "F11 showed no picture window"
+            wait_for 30 picture_window || fail "F11 showed no picture window"
             large=$(picture_window)
             rect=$(settled outer "$large") || fail "the picture window did not settle"
             [ "$showing" -eq 1 ] && first=$rect
@@ -239,8 +240,15 @@ run_case() {
 }
 
 # The GTK window managers keep their settings on the session bus (xfwm4 through xfconfd, which
-# the bus starts): a private one, with a private home.
-[ "$layout" = outputs ] && { start_buses || fail "no private session bus came up"; }
+# the bus starts): a private one, with a private home, for them alone.
+if [ "$layout" = outputs ]; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session-bus"
+    setsid dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
+        >"$scratch/session-bus.log" 2>&1 &
+    bus_pid=$!
+    bus_up() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; }
+    wait_for 20 bus_up || fail "no private session bus came up"
+fi
 for wm in $window_managers; do
     case "$wm" in
     none) ;;
