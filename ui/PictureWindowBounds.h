@@ -1,11 +1,27 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QMargins>
 #include <QRect>
 
+#include "platform/WaylandOutputs.h"
+
 namespace orvanta {
+
+/**
+ * A screen's rectangle in a window's own units, from the rectangle the toolkit gives it in the
+ * compositor's layout (`layout`), the monitor's current mode in device pixels (`mode`, empty
+ * where unknown) and the scale windows are drawn at there (`scale`). A compositor whose layout
+ * is in device pixels (GNOME's mutter in its default, physical, mode) reports a monitor at
+ * scale 2 as large as its mode, where a window measures it at half that; any other layout is
+ * already in a window's units.
+ */
+QRect screenInWindowUnits(const QRect& layout, const QSize& mode, int scale);
+
+/** The same, with the mode and scale of the output that lies where the screen does, if any. */
+QRect screenInWindowUnits(const QRect& layout, const std::vector<WaylandOutput>& outputs);
 
 /**
  * The picture window's outer rectangle on a screen (logical pixels): one pixel in from the

@@ -11,6 +11,7 @@
 #include "picture/PictureFile.h"
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
+#include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
 #include "ui/PictureWindowBounds.h"
@@ -21,6 +22,15 @@
 namespace orvanta {
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent)
@@ -41,6 +51,51 @@ TForm2::TForm2(QWidget* parent)
     // Like other viewers' full views, Escape puts the large picture away.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
+    if (onWayland())
+        outputs_ = WaylandOutputs::connect();
+}
+
+TForm2::~TForm2() = default;
+
+QRect TForm2::screenArea(const QScreen& screen) const
+{
+    return outputs_ ? screenInWindowUnits(screen.geometry(), outputs_->outputs())
+                    : screen.geometry();
+}
+
+void TForm2::showInFront(const QWidget& mainWindow)
+{
+    if (isVisible())
+        return;
+    if (onWayland()) {
+        // Wayland lets no window say where it goes. KDE Plasma opens a window that belongs to
+        // another on that one's monitor, a lone one (as GNOME any) on the monitor under the
+        // pointer. Belonging to the main window keeps it in front of that, so only where
+        // there is more than one monitor to choose from.
+        winId();
+        const bool choice = QGuiApplication::screens().size() > 1;
+        windowHandle()->setTransientParent(choice ? mainWindow.windowHandle() : nullptr);
+        staleAnswer_ = {};
+        freeMinimum_ = minimumSize();
+        freeMaximum_ = maximumSize();
+        sizePinned_ = true;
+        applyOuterBounds();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm2::unpinSize()
+{
+    if (!sizePinned_)
+        return;
+    sizePinned_ = false;
+    setMinimumSize(freeMinimum_);
+    setMaximumSize(freeMaximum_);
+    // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
+    // and answers with that size; Qt can take in that answer only now that the limits are gone.
+    staleAnswer_ = pinnedClient_;
 }
 
 QMargins TForm2::knownFrame() const
@@ -64,7 +119,12 @@ void TForm2::setOuterBounds(const QRect& outer)
 void TForm2::applyOuterBounds()
 {
     appliedFrame_ = knownFrame();
-    resize(clientWithin(wantedOuter_, appliedFrame_).size());
+    const QSize client = clientWithin(wantedOuter_, appliedFrame_).size();
+    if (sizePinned_) {
+        pinnedClient_ = client;
+        setFixedSize(client);
+    } else
+        resize(client);
     // A top-level window's position is that of its frame.
     move(wantedOuter_.topLeft());
 }
@@ -79,6 +139,17 @@ bool TForm2::event(QEvent* event)
     case QEvent::Paint:
         if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_)
             applyOuterBounds();
+        if (event->type() == QEvent::Resize && !staleAnswer_.isEmpty() &&
+            size().grownBy(knownFrame()) == staleAnswer_) {
+            staleAnswer_ = {};
+            applyOuterBounds();
+        }
+        break;
+    case QEvent::WindowActivate:
+        // GNOME activates a new window once it has placed it and decided whether to
+        // maximize it, after the window's first frame; a user who clicks a window that was
+        // not activated activates it too.
+        unpinSize();
         break;
     default:
         break;
@@ -89,6 +160,8 @@ bool TForm2::event(QEvent* event)
 void TForm2::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    unpinSize();
+    staleAnswer_ = {};
     emit hidden();
 }
 
@@ -115,15 +188,6 @@ QScreen& screenOf(const QWidget& mainWindow)
     return screen ? *screen : *QGuiApplication::primaryScreen();
 }
 
-void showInFront(QWidget& window)
-{
-    if (window.isVisible())
-        return;
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
 } // namespace
 
 std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
@@ -147,10 +211,10 @@ void TForm1::Image1Click(QObject*)
     // Shown on that screen, the window is drawn at its scale from the first frame on.
     if (!window.isVisible())
         window.setScreen(&screen);
-    const QRect area = screen.geometry();
+    const QRect area = window.screenArea(screen);
     window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
     window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
-    showInFront(window);
+    window.showInFront(*this);
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
     // shows the same decoded pixels.

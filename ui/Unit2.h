@@ -1,18 +1,24 @@
 #pragma once
 
+#include <memory>
+
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
 
+class QScreen;
+
 namespace orvanta {
 
 class TImage;
+class WaylandOutputs;
 
 /** The picture window: the current picture large. Closing it only hides it. */
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
 
     TImage* Image1;
 
@@ -23,6 +29,18 @@ public:
      * the outer size stays the one asked for; a size the user gives the window afterwards stays.
      */
     void setOuterBounds(const QRect& outer);
+
+    /** The screen's rectangle in this window's own units (logical pixels). */
+    QRect screenArea(const QScreen& screen) const;
+
+    /**
+     * Shows the hidden window in front, activated. On Wayland its size is fixed until the
+     * compositor has placed it and made it active: GNOME maximizes a new window that covers
+     * most of its monitor, and leaves one alone whose size cannot change. From then on the
+     * user can resize and maximize it. With more than one monitor it belongs to `mainWindow`
+     * there, which KDE Plasma places it by.
+     */
+    void showInFront(const QWidget& mainWindow);
 
 signals:
     /** The window went out of sight, closed by the user most often. */
@@ -36,9 +54,18 @@ private:
     /** The frame and caption around the client area, as far as the program knows them. */
     QMargins knownFrame() const;
     void applyOuterBounds();
+    void unpinSize();
 
     QRect wantedOuter_;
     QMargins appliedFrame_;
+    // While the first frame of a showing is on its way: the size limits to give back after.
+    bool sizePinned_ = false;
+    QSize freeMinimum_;
+    QSize freeMaximum_;
+    QSize pinnedClient_;
+    // The size the compositor may still answer the fixed size with, once it is free again.
+    QSize staleAnswer_;
+    std::unique_ptr<WaylandOutputs> outputs_;
 };
 
 extern TForm2* Form2;

@@ -55,5 +55,56 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"picture smaller than the frame", fullHd, decorated, QSize(4, 20),
                    QRect(1, 1, 4, 20), QRect(4, 31, 0, 0)}));
 
+struct ScreenCase {
+    const char* what;
+    QRect layout; // as the toolkit reports the screen
+    QSize mode;   // the monitor's mode in device pixels
+    int scale;
+    QRect inWindowUnits;
+};
+
+class ScreenInWindowUnits : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenInWindowUnits, LayoutInDevicePixelsIsDividedByTheScale)
+{
+    const ScreenCase& row = GetParam();
+    EXPECT_EQ(screenInWindowUnits(row.layout, row.mode, row.scale), row.inWindowUnits)
+        << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenInWindowUnits,
+    ::testing::Values(
+        ScreenCase{"scale 1", fullHd, QSize(1920, 1080), 1, fullHd},
+        ScreenCase{"mutter's physical layout at scale 2", fullHd, QSize(1920, 1080), 2,
+                   QRect(0, 0, 960, 540)},
+        ScreenCase{"a logical layout at scale 2", QRect(0, 0, 960, 540), QSize(1920, 1080), 2,
+                   QRect(0, 0, 960, 540)},
+        ScreenCase{"a logical layout at 1.5, drawn at 2", QRect(0, 0, 1280, 720),
+                   QSize(1920, 1080), 2, QRect(0, 0, 1280, 720)},
+        ScreenCase{"4K at scale 2 in a logical layout", fullHd, QSize(3840, 2160), 2, fullHd},
+        ScreenCase{"physical layout, second monitor at scale 2", QRect(1920, 0, 2560, 1440),
+                   QSize(2560, 1440), 2, QRect(1920, 0, 1280, 720)},
+        ScreenCase{"physical layout, turned a quarter", QRect(0, 0, 1080, 1920),
+                   QSize(1920, 1080), 2, QRect(0, 0, 540, 960)},
+        ScreenCase{"mode unknown", fullHd, QSize(), 2, fullHd},
+        ScreenCase{"physical layout at scale 3", QRect(0, 0, 3840, 2160), QSize(3840, 2160), 3,
+                   QRect(0, 0, 1280, 720)}));
+
+TEST(ScreenInWindowUnitsOfOutputs, TakesTheOutputThatLiesWhereTheScreenDoes)
+{
+    // Two monitors in mutter's physical layout: 1920 x 1080 at scale 1, 2560 x 1440 at scale 2.
+    const std::vector<WaylandOutput> outputs{
+        {.x = 0, .y = 0, .modeWidth = 1920, .modeHeight = 1080, .scale = 1},
+        {.x = 1920, .y = 0, .modeWidth = 2560, .modeHeight = 1440, .scale = 2}};
+    EXPECT_EQ(screenInWindowUnits(QRect(1920, 0, 2560, 1440), outputs),
+              QRect(1920, 0, 1280, 720));
+    EXPECT_EQ(screenInWindowUnits(fullHd, outputs), fullHd);
+    // No output there (not described yet, or gone): the screen as reported.
+    EXPECT_EQ(screenInWindowUnits(QRect(0, 1080, 2560, 1440), outputs),
+              QRect(0, 1080, 2560, 1440));
+    EXPECT_EQ(screenInWindowUnits(QRect(1920, 0, 2560, 1440), {}), QRect(1920, 0, 2560, 1440));
+}
+
 } // namespace
 } // namespace orvanta

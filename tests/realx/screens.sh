@@ -1,19 +1,24 @@
 #!/bin/sh
 # The picture window on X11 with two monitors (a primary 1920 x 1080 and a 1280 x 1024 one right
-# of it, RandR monitors of one Xvfb screen), without a window manager and with openbox framing
-# the windows, at scale 1 and 2 (QT_SCALE_FACTOR): Open with the keyboard, then with the main
-# window on each monitor F11 three times with Escape between. Each time the outer rectangle,
-# frame included, must be the monitor's width - 10 by height - 50 points, inside the monitor
-# (one point in from its corner where no window manager moves it); at scale 2 the picture
-# window must be drawn at full resolution.
-#   screens.sh <orvanta-program>
-# Exits 77 (skipped) only when no X server can be started or xrandr or openbox is missing.
+# of it) at scale 1 and 2 (QT_SCALE_FACTOR): Open with the keyboard, then with the main window on
+# each monitor F11 three times with Escape between. Each time the outer rectangle, frame
+# included, must be the monitor's width - 10 by height - 50 points, inside the monitor (one point
+# in from its corner where no window manager moves it); at scale 2 the picture window must be
+# drawn at full resolution.
+#   screens.sh <orvanta-program> [monitors|outputs]
+# "monitors" (the default): RandR monitors of one Xvfb screen, without a window manager and
+# framed by openbox, which reads them through Xinerama. "outputs": real RandR outputs of an
+# Xvnc server, as a VNC viewer lays them out, framed by openbox and by the window managers built
+# on GTK (metacity, xfwm4), which see outputs only.
+# Exits 77 (skipped) only when no X server can be started or a tool or window manager is missing.
 set -eu
 
 program=$1
+layout=${2:-monitors}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-screens.XXXXXX")
 wm_pid=""
+xvnc_pid=""
 . "$here/xsession.sh"
 
 stop_wm() {
@@ -23,15 +28,64 @@ stop_wm() {
         wm_pid=""
     fi
 }
-trap 'finish stop_wm stop_xvfb' EXIT
+
+# start_xvnc: an Xvnc server on the first free display from :99 on, reached only through a Unix
+# socket of its own, with the two monitors as outputs VNC-0 and VNC-1; exports DISPLAY.
+start_xvnc() {
+    number=99
+    while [ "$number" -lt 140 ]; do
+        if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+            Xvnc ":$number" -geometry 1920x1080 -depth 24 -SecurityTypes None -rfbport -1 \
+                -rfbunixpath "$scratch/vnc" -nolisten tcp -noreset \
+                >"$scratch/xvnc-$number.log" 2>&1 &
+            xvnc_pid=$!
+            if wait_for 10 xdpyinfo -display ":$number" &&
+                [ "$(tr -d ' ' <"/tmp/.X$number-lock" 2>/dev/null)" = "$xvnc_pid" ]; then
+                export DISPLAY=":$number"
+                wait_for 10 test -S "$scratch/vnc" || return 1
+                /usr/bin/python3 "$here/vnc-screens.py" "$scratch/vnc" 1920x1080+0+0 \
+                    1280x1024+1920+0 || return 1
+                xrandr --output VNC-0 --primary
+                return 0
+            fi
+            stop_xvnc
+        fi
+        number=$((number + 1))
+    done
+    return 1
+}
+
+stop_xvnc() {
+    if [ -n "$xvnc_pid" ]; then
+        kill "$xvnc_pid" 2>/dev/null || true
+        wait "$xvnc_pid" 2>/dev/null || true
+        xvnc_pid=""
+    fi
+}
+trap 'finish stop_wm stop_buses stop_xvfb stop_xvnc' EXIT
 trap 'exit 1' INT TERM
 
-need xrandr openbox
-start_xvfb 3200x1080x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
-xrandr --setmonitor '*primary' 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor second 1280/339x1024/271+1920+0 none >/dev/null
-[ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] ||
-    fail "Xvfb did not take two monitors: $(xrandr --listmonitors)"
+case "$layout" in
+monitors)
+    need xrandr openbox
+    start_xvfb 3200x1080x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
+    xrandr --setmonitor '*primary' 1920/508x1080/286+0+0 screen >/dev/null
+    xrandr --setmonitor second 1280/339x1024/271+1920+0 none >/dev/null
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] ||
+        fail "Xvfb did not take two monitors: $(xrandr --listmonitors)"
+    window_managers="none openbox"
+    ;;
+outputs)
+    need xrandr Xvnc openbox metacity xfwm4 dbus-daemon
+    start_xvnc || skip "Xvnc could not start a display with two outputs (:99 to :139 tried)"
+    [ "$(xrandr | grep -c ' connected')" -eq 2 ] ||
+        fail "Xvnc did not take two outputs: $(xrandr)"
+    window_managers="openbox metacity xfwm4"
+    ;;
+*)
+    fail "no such layout: $layout (monitors or outputs)"
+    ;;
+esac
 
 private_home
 photos="$scratch/photos"
@@ -91,7 +145,7 @@ open_by_keyboard() {
         [ "$tries" -lt 3 ] || fail "Ctrl+O opened no file dialog"
         activate "$window"
         xdotool key ctrl+o
-        wait_for 5 dialog_window || true
+        wait_for 20 dialog_window || true
         tries=$((tries + 1))
     done
     dialog=$(dialog_window)
@@ -118,10 +172,11 @@ preview_shown() {
 run_case() {
     wm=$1
     scale=$2
-    env -u QT_SCREEN_SCALE_FACTORS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    env -u QT_SCREEN_SCALE_FACTORS -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
         "$program" >"$scratch/orvanta.log" 2>&1 &
     app_pid=$!
-    wait_for 20 main_window || fail "the main window did not appear"
+    wait_for 60 main_window || fail "the main window did not appear"
     open_by_keyboard "$picture"
     main=$(main_window)
     for monitor in "0 0 1920 1080 primary" "1920 0 1280 1024 second"; do
@@ -137,17 +192,17 @@ run_case() {
         for showing in 1 2 3; do
             activate "$main"
             xdotool key F11
-            wait_for 10 picture_window || fail "F11 showed no picture window"
+            wait_for 30 picture_window || fail "F11 showed no picture window"
             large=$(picture_window)
             rect=$(settled outer "$large") || fail "the picture window did not settle"
             [ "$showing" -eq 1 ] && first=$rect
             [ "${rect#* * }" = "${first#* * }" ] ||
                 fail "$wm, scale $scale, $name monitor: F11 $showing gave $rect, the first $first"
             set -- $rect
-            # Placed by the program alone, the frame is exactly where it asked. openbox takes
-            # the client's position that Qt asks for as the frame's, so where Qt already knew
-            # the frame, openbox's frame comes lower and to the right by the frame's own width,
-            # still inside the monitor.
+            # Placed by the program alone, the frame is exactly where it asked. A window manager
+            # may take the client's position that Qt asks for as the frame's (openbox does), so
+            # where Qt already knew the frame, the frame comes lower and to the right by the
+            # frame's own width, still inside the monitor.
             if [ "$wm" = none ]; then
                 [ "$rect" = "$expected" ] ||
                     fail "scale $scale, $name monitor, F11 $showing: outer $rect, not $expected"
@@ -157,10 +212,10 @@ run_case() {
                 set -- $rect ${expected#* * }
                 [ "$3" -le "$5" ] && [ "$3" -ge $(($5 - 2 * (scale - 1))) ] &&
                     [ "$4" -le "$6" ] && [ "$4" -ge $(($6 - 2 * (scale - 1))) ] ||
-                    fail "openbox, scale $scale, $name monitor: outer size $3 $4, not $5 $6"
+                    fail "$wm, scale $scale, $name monitor: outer size $3 $4, not $5 $6"
                 [ "$1" -ge "$mx" ] && [ "$2" -ge "$my" ] && [ $(($1 + $3)) -le $((mx + mw)) ] &&
                     [ $(($2 + $4)) -le $((my + mh)) ] ||
-                    fail "openbox, scale $scale: the window $rect passes the $name monitor"
+                    fail "$wm, scale $scale: the window $rect passes the $name monitor"
             fi
             if [ "$scale" -eq 2 ] && [ "$showing" -eq 3 ]; then
                 xwd -root -silent >"$scratch/screen.xwd"
@@ -184,14 +239,32 @@ run_case() {
     stop_program
 }
 
-for scale in 1 2; do
-    run_case none "$scale"
-done
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
-    fail "openbox did not come up"
-for scale in 1 2; do
-    run_case openbox "$scale"
+# The GTK window managers keep their settings on the session bus (xfwm4 through xfconfd, which
+# the bus starts): a private one, with a private home, for them alone.
+if [ "$layout" = outputs ]; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/session-bus"
+    setsid dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
+        >"$scratch/session-bus.log" 2>&1 &
+    bus_pid=$!
+    bus_up() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; }
+    wait_for 20 bus_up || fail "no private session bus came up"
+fi
+for wm in $window_managers; do
+    case "$wm" in
+    none) ;;
+    openbox) openbox --sm-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
+    metacity) metacity --sm-disable --no-composite >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
+    esac
+    if [ "$wm" != none ]; then
+        wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
+            fail "$wm did not come up"
+    fi
+    for scale in 1 2; do
+        run_case "$wm" "$scale"
+    done
+    stop_wm
+    # What the window manager left on the root window would make the next one seem up at once.
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK
 done
 echo ok

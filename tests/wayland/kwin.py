@@ -1,0 +1,221 @@
+"""Runs Orvanta natively in private virtual KWins (KDE Plasma's compositor), one per case: one
+output at scale 1, 2 and 1.5, and two outputs with the main window on the second and the
+pointer on the first. In each, F11 three times with Escape between: the picture window's own
+area must be the output's width - 10 by height - 50 (KWin draws the title bar around it), never
+resized by KWin, on the main window's output; at the third, Meta+PgUp must still maximize it.
+
+    kwin.py <program> <scratch folder> <picture>
+
+KWin runs from a copy of its binary: the packaged one carries a file capability
+(cap_sys_resource) that a container's bounding set refuses at exec, and KWin needs none of it.
+Keys come through KWin's fake-input protocol, spoken here by hand. Steps and the protocol log
+are mutter.py's.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+import mutter
+from desktop import application, children, fail, poll
+
+# Linux key codes of the keys typed, by the keysyms mutter.py names them with.
+KEY_CODES = {mutter.KEY_RETURN: 28, mutter.KEY_ESCAPE: 1, mutter.KEY_F11: 87,
+             mutter.KEY_CONTROL: 29, mutter.KEY_SHIFT: 42, mutter.KEY_SUPER: 125,
+             mutter.KEY_RIGHT: 106, mutter.KEY_UP: 103, ord("."): 52}
+KEY_PAGE_UP = 0xff55
+KEY_CODES[KEY_PAGE_UP] = 104
+for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
+    for offset, letter in enumerate(row):
+        KEY_CODES[ord(letter)] = first + offset
+
+
+def wayland_string(text):
+    data = text.encode() + b"\0"
+    return struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+
+class FakeInput:
+    """A Wayland client of its own that binds org_kde_kwin_fake_input and types with it."""
+
+    def __init__(self, display):
+        self.connection = socket.socket(socket.AF_UNIX)
+        self.connection.settimeout(20)
+        self.connection.connect(display)
+        self.request(1, 1, struct.pack("=I", 2))  # wl_display.get_registry: registry 2
+        self.request(1, 0, struct.pack("=I", 3))  # wl_display.sync: callback 3
+        found = None
+        for source, opcode, body in self.events_until(3):
+            if source == 2 and opcode == 0:  # wl_registry.global
+                name, length = struct.unpack("=II", body[:8])
+                interface = body[8:8 + length - 1].decode()
+                version = struct.unpack("=I", body[8 + length + (-length % 4):][:4])[0]
+                if interface == "org_kde_kwin_fake_input":
+                    found = (name, version)
+        self.offered = found is not None
+        if not found:
+            return
+        self.request(2, 0, struct.pack("=I", found[0]) +
+                     wayland_string("org_kde_kwin_fake_input") +
+                     struct.pack("=II", min(found[1], 4), 4))
+        self.request(4, 0, wayland_string("Orvanta's tests") + wayland_string("typing keys"))
+
+    def request(self, target, opcode, body):
+        self.connection.sendall(struct.pack("=II", target, ((8 + len(body)) << 16) | opcode) +
+                                body)
+
+    def events_until(self, callback):
+        """The events that come before the callback's done."""
+        buffer = b""
+        while True:
+            buffer += self.connection.recv(65536)
+            while len(buffer) >= 8:
+                source, word = struct.unpack("=II", buffer[:8])
+                size = word >> 16
+                if len(buffer) < size:
+                    break
+                body, buffer = buffer[8:size], buffer[size:]
+                if source == callback:
+                    return
+                yield source, word & 0xffff, body
+
+    def sync(self):
+        """Waits until KWin has handled every request so far."""
+        self.request(1, 0, struct.pack("=I", 5))
+        for _ in self.events_until(5):
+            pass
+
+    def key(self, keysym, pressed):
+        self.request(4, 10, struct.pack("=II", KEY_CODES[keysym], 1 if pressed else 0))
+        self.sync()
+
+    def tap(self, keysym, *held):
+        for modifier in held:
+            self.key(modifier, True)
+        self.key(keysym, True)
+        self.key(keysym, False)
+        for modifier in reversed(held):
+            self.key(modifier, False)
+
+    def type(self, text):
+        for character in text:
+            self.tap(ord(character))
+
+    def close(self):
+        self.connection.close()
+
+
+class Kwin:
+    def __init__(self, name, outputs, scale):
+        self.runtime = os.path.join(mutter.SCRATCH, name.replace(" ", "-"))
+        os.mkdir(self.runtime, mode=0o700)
+        binary = os.path.join(self.runtime, "kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), binary)
+        os.chmod(binary, 0o755)
+        # A home of its own for KWin's settings. KWin offers fake input only to programs a
+        # desktop file names, unless told to check no permissions, as its own tests do.
+        self.environment = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime,
+                                KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        for variable in ("WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                         "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+            self.environment.pop(variable, None)
+        self.log = open(os.path.join(mutter.SCRATCH, f"kwin-{name}.log"), "wb")
+        self.process = subprocess.Popen(
+            [binary, "--virtual", "--width", "1920", "--height", "1080", "--output-count",
+             str(outputs), "--scale", str(scale), "--socket", "wayland-0", "--no-lockscreen"],
+            env=self.environment, stdout=self.log, stderr=self.log, start_new_session=True)
+        self.display = os.path.join(self.runtime, "wayland-0")
+        poll("KWin's Wayland socket", 30, lambda: self.alive() and os.path.exists(self.display))
+
+    def alive(self):
+        if self.process.poll() is not None:
+            fail(f"KWin ended ({self.process.returncode})")
+        return True
+
+    def keyboard(self):
+        keys = FakeInput(self.display)
+        if not keys.offered:
+            fail("KWin offers no fake input")
+        return keys
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self.log.close()
+
+
+def run_case(name, outputs, scale):
+    kwin = Kwin(name, outputs, scale)
+    process = None
+    try:
+        keys = kwin.keyboard()
+        log_path = os.path.join(mutter.SCRATCH, f"orvanta-{name}.log")
+        process = mutter.start_program(kwin, log_path)
+        app = application(process.pid)
+        main = mutter.frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
+        mutter.open_by_keyboard(keys, app, main, os.path.basename(mutter.PICTURE))
+        poll(lambda: "the picture in the preview (the program " +
+             (f"ended with {process.returncode}" if process.poll() is not None else
+              "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
+             any(c.name == os.path.basename(mutter.PICTURE) for c in children(main)))
+        log = mutter.ProtocolLog(log_path)
+        wanted = (1920, 0) if outputs > 1 else (0, 0)
+        if outputs > 1:
+            # KWin's own keys move the main window to the next output; the pointer stays on
+            # the first.
+            poll("the main window to be active", 30, lambda: mutter.active(main))
+            keys.tap(mutter.KEY_RIGHT, mutter.KEY_SUPER, mutter.KEY_SHIFT)
+            poll("the main window to move onto the second output", 30,
+                 lambda: log.main_window_outputs() == {wanted})
+        # KWin's outputs are 1920 x 1080 points at every scale.
+        expected = (1910, 1030)
+        seen = mutter.f11_three_times(keys, app, main, log, [(1920, 1080)],
+                                      maximize=(KEY_PAGE_UP, mutter.KEY_SUPER))
+        failures = []
+        for number, record in enumerate(seen, 1):
+            size = tuple(record["geometry"][2:])
+            if size != expected:
+                failures.append(f"F11 {number}: own area {size}, not {expected}")
+            if any(c != expected for c in record["configured"]):
+                failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
+            if set(record["outputs"]) != {wanted}:
+                failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+        print(f"kwin {name:34} F11 1-3: own area " +
+              ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
+                        f"{sorted(set(r['outputs']))}" for r in seen) +
+              f"; main window on the output at {wanted}", flush=True)
+        if failures:
+            fail(f"kwin {name}: " + "; ".join(failures))
+    finally:
+        if process is not None:
+            process.terminate()
+            try:
+                process.wait(20)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        kwin.stop()
+
+
+def main():
+    cases = [("scale 1", 1, 1), ("scale 2", 1, 2), ("scale 1.5", 1, 1.5),
+             ("two outputs, pointer away", 2, 1)]
+    chosen = os.environ.get("ORVANTA_KWIN_CASES")
+    for name, outputs, scale in cases:
+        if not chosen or name in chosen.split(";"):
+            run_case(name, outputs, scale)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
