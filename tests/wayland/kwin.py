@@ -40,7 +40,7 @@ def wayland_string(text):
     return struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
 
 
-class FakeInput:
+class FakeInput(mutter.Typing):
     """A Wayland client of its own that binds org_kde_kwin_fake_input and types with it."""
 
     def __init__(self, display):
@@ -93,18 +93,6 @@ class FakeInput:
     def key(self, keysym, pressed):
         self.request(4, 10, struct.pack("=II", KEY_CODES[keysym], 1 if pressed else 0))
         self.sync()
-
-    def tap(self, keysym, *held):
-        for modifier in held:
-            self.key(modifier, True)
-        self.key(keysym, True)
-        self.key(keysym, False)
-        for modifier in reversed(held):
-            self.key(modifier, False)
-
-    def type(self, text):
-        for character in text:
-            self.tap(ord(character))
 
     def close(self):
         self.connection.close()

@@ -10,7 +10,7 @@ still maximize it.
     mutter.py <program> <scratch folder> <picture>
 
 Keys come through mutter's RemoteDesktop interface on the private session bus that
-mutter.sh started; what the program asks and what mutter answers is read from the program's
+desktop-compositor.sh started; what the program asks and what mutter answers is read from the program's
 own protocol log (WAYLAND_DEBUG=client). That log holds the program's second connection too
 (the one that reads the monitors' modes), whose object numbers are its own: its few outputs are
 numbered below any Qt binds, so an output's number names one output here.
@@ -149,7 +149,23 @@ class Mutter:
         self.log.close()
 
 
-class Input:
+class Typing:
+    """Keys typed as keysyms through a compositor's virtual keyboard; key() says how."""
+
+    def tap(self, keysym, *held):
+        for modifier in held:
+            self.key(modifier, True)
+        self.key(keysym, True)
+        self.key(keysym, False)
+        for modifier in reversed(held):
+            self.key(modifier, False)
+
+    def type(self, text):
+        for character in text:
+            self.tap(ord(character))
+
+
+class Input(Typing):
     """A RemoteDesktop session: one keyboard and pointer for the whole run, as a real seat
     has, so that no key is typed on a keyboard the program has not seen yet."""
 
@@ -168,18 +184,6 @@ class Input:
     def key(self, keysym, pressed):
         call("org.gnome.Mutter.RemoteDesktop", self.session, self.INTERFACE,
              "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
-
-    def tap(self, keysym, *held):
-        for modifier in held:
-            self.key(modifier, True)
-        self.key(keysym, True)
-        self.key(keysym, False)
-        for modifier in reversed(held):
-            self.key(modifier, False)
-
-    def type(self, text):
-        for character in text:
-            self.tap(ord(character))
 
     def pointer_by(self, dx, dy):
         call("org.gnome.Mutter.RemoteDesktop", self.session, self.INTERFACE,
