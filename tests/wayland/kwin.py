@@ -14,7 +14,6 @@ are mutter.py's.
 
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -132,14 +131,7 @@ class Kwin:
         return keys
 
     def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
-        self.log.close()
+        mutter.end_compositor(self.process, self.log)
 
 
 def run_case(name, outputs, scale):

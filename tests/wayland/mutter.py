@@ -50,6 +50,19 @@ def call(name, path, interface, method, arguments=None, reply=None):
 # ---- mutter ----
 
 
+def end_compositor(process, log):
+    """Ends a compositor started as the leader of its own process group, with all it started,
+    and closes its log."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(20)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+    log.close()
+
+
 class Mutter:
     """One headless mutter with its own runtime folder and settings; its monitors are
     virtual ones of the given sizes, left to right."""
@@ -78,17 +91,20 @@ class Mutter:
         poll("mutter's Wayland socket", 30,
              lambda: self.alive() and os.path.exists(socket) and socket)
         self.display = socket
-        poll("mutter's display configuration on the bus", 30, self.has_display_config)
+        # Each of its interfaces takes its name on the bus in its own time, after the socket.
+        for interface in ("DisplayConfig", "RemoteDesktop"):
+            poll(f"mutter's {interface} on the bus", 30,
+                 lambda: self.alive() and self.on_bus("org.gnome.Mutter." + interface))
 
     def alive(self):
         if self.process.poll() is not None:
             fail(f"mutter ended ({self.process.returncode})")
         return True
 
-    def has_display_config(self):
+    @staticmethod
+    def on_bus(name):
         reply = BUS.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                              "org.freedesktop.DBus", "NameHasOwner",
-                              GLib.Variant("(s)", ("org.gnome.Mutter.DisplayConfig",)),
+                              "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
                               GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 5000, None)
         return reply.unpack()[0]
 
@@ -139,14 +155,7 @@ class Mutter:
         return found
 
     def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
-        self.log.close()
+        end_compositor(self.process, self.log)
 
 
 class Typing:
