@@ -56,11 +56,10 @@ stop_probe() {
 }
 # The storage answers again before anything is stopped: what is stuck on it can end then.
 release_storage() {
-    released=$?
     [ -z "$fs_pid" ] || kill -USR2 "$fs_pid" 2>/dev/null || true
-    return "$released"
 }
-trap 'release_storage; finish stop_probe stop_fs stop_xvfb' EXIT
+before_stop=release_storage
+trap 'finish stop_probe stop_fs stop_xvfb' EXIT
 trap 'exit 1' INT TERM
 
 [ -c /dev/fuse ] || skip "/dev/fuse is missing"

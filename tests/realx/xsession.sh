@@ -21,6 +21,9 @@ stop_program() {
 # $ORVANTA_REALX_KEEP where that is set, and removes the scratch folder.
 finish() {
     status=$?
+    # A command the caller names in $before_stop runs first: what must happen before the
+    # program can be stopped (storage that a stuck program waits on answering again).
+    [ -z "${before_stop:-}" ] || "$before_stop"
     stop_program
     for stop in "$@"; do
         "$stop"
