@@ -177,13 +177,7 @@ def run_case(name, outputs, scale):
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
     finally:
-        if process is not None:
-            process.terminate()
-            try:
-                process.wait(20)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        mutter.end_program(process)
         kwin.stop()
 
 

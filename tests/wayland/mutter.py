@@ -63,6 +63,18 @@ def end_compositor(process, log):
     log.close()
 
 
+def end_program(process):
+    """Ends the program, if it was started: asked first, killed after 20 s."""
+    if process is None:
+        return
+    process.terminate()
+    try:
+        process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Mutter:
     """One headless mutter with its own runtime folder and settings; its monitors are
     virtual ones of the given sizes, left to right."""
@@ -478,13 +490,7 @@ def run_case(name, monitors, scales, layout_mode):
         if process.poll() is not None:
             fail(f"the program ended by itself ({process.returncode})")
     finally:
-        if process is not None:
-            process.terminate()
-            try:
-                process.wait(20)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        end_program(process)
         mutter.stop()
 
 
