@@ -252,7 +252,8 @@ class ProtocolLog:
     def showings(self):
         """Each picture window shown so far: its last window geometry (x, y, width, height),
         the last size mutter configured it to, whether it was ever configured at a size of
-        mutter's own choosing, and the wl_outputs its surface entered, by layout position."""
+        mutter's own choosing, the wl_outputs its surface entered, by layout position, and
+        whether its size is free (no maximum since its last commit)."""
         outputs = {}     # wl_output id -> [x, y]
         surface_of = {}  # xdg_surface id -> wl_surface id
         toplevel_of = {}  # xdg_toplevel id -> xdg_surface id
@@ -283,6 +284,13 @@ class ProtocolLog:
                         by_surface[surface_of.get(record["surface"])] = record
                 elif kind == "xdg_toplevel" and message == "set_parent" and request:
                     parents[number] = "nil" not in arguments
+                elif kind == "xdg_toplevel" and message == "set_max_size" and request and \
+                        number in current:
+                    current[number]["free_pending"] = arguments.replace(" ", "") == "0,0"
+                elif kind == "wl_surface" and message == "commit" and request and \
+                        number in by_surface:
+                    record = by_surface[number]
+                    record["free"] = record.get("free_pending", record.get("free", False))
                 elif kind == "xdg_toplevel" and message == "destroy" and request:
                     record = current.pop(number, None)
                     if record:
@@ -422,7 +430,10 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
                  picture_box(frame)))
         seen.append(settled(log, showing))
         if showing == 3:
-            # The user can still maximize it, with GNOME's own key.
+            # The user can still maximize it, with GNOME's own key, once the window has let its
+            # size go: the limits hold from the commit after them, which a busy program makes late.
+            poll("the picture window's size to be free", 30,
+                 lambda: log.showings()[2].get("free"))
             keys.tap(*(maximize or (KEY_UP, KEY_SUPER)))
             poll("the picture window to be maximized by Super+Up", 30,
                  lambda: any(size in monitor_sizes for size in log.showings()[2]["configured"]))
