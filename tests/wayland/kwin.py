@@ -184,12 +184,9 @@ def run_case(name, outputs, scale):
 def main():
     cases = [("scale 1", 1, 1), ("scale 2", 1, 2), ("scale 1.5", 1, 1.5),
              ("two outputs, pointer away", 2, 1)]
-    # Two outputs only where asked for by name: in about one run of six the program dies there
-    # of a segmentation fault inside Qt 6.4's Wayland client, dispatching an event right after
-    # a frame of the animated busy cursor, which no change of ours reaches.
-    chosen = os.environ.get("ORVANTA_KWIN_CASES", "scale 1;scale 2;scale 1.5")
+    chosen = os.environ.get("ORVANTA_KWIN_CASES")
     for name, outputs, scale in cases:
-        if name in chosen.split(";"):
+        if not chosen or name in chosen.split(";"):
             run_case(name, outputs, scale)
     print("ok")
 
