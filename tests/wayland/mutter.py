@@ -214,6 +214,30 @@ class Input(Typing):
 # ---- the program's protocol log ----
 
 
+class Objects:
+    """What ties the log's object ids together: each output's layout position, and the
+    wl_surface under each xdg_surface and the xdg_surface under each xdg_toplevel."""
+
+    def __init__(self):
+        self.outputs, self.surface_of, self.toplevel_of = {}, {}, {}
+
+    def take(self, kind, number, message, arguments):
+        """Notes what the message ties together; true when it was such a message."""
+        if kind == "wl_output" and message == "geometry":
+            self.outputs[number] = tuple(int(a) for a in arguments.split(",")[:2])
+        elif kind == "xdg_wm_base" and message == "get_xdg_surface":
+            new, wl_surface = re.findall(r"@(\d+)", arguments)[:2]
+            self.surface_of[new] = wl_surface
+        elif kind == "xdg_surface" and message == "get_toplevel":
+            self.toplevel_of[re.findall(r"@(\d+)", arguments)[0]] = number
+        else:
+            return False
+        return True
+
+    def output_entered(self, arguments):
+        return self.outputs.get(re.findall(r"@(\d+)", arguments)[0], ())
+
+
 class ProtocolLog:
     """What the program's picture windows asked of mutter and were told, read from
     WAYLAND_DEBUG=client."""
@@ -223,91 +247,78 @@ class ProtocolLog:
     def __init__(self, path):
         self.path = path
 
-    def main_window_outputs(self):
-        """The layout positions of the outputs the main window's surface is on now."""
-        outputs, surface_of, toplevel_of = {}, {}, {}
-        surface, on = None, set()
+    def messages(self):
+        """Each request (request true) and event of the log: its interface, object id, message
+        and arguments, in order."""
         with open(self.path, errors="replace") as log:
             for line in log:
                 match = self.LINE.match(line.strip())
-                if not match:
-                    continue
-                request, kind, number, message, arguments = match.groups()
-                if kind == "wl_output" and message == "geometry":
-                    outputs[number] = tuple(int(a) for a in arguments.split(",")[:2])
-                elif kind == "xdg_wm_base" and message == "get_xdg_surface":
-                    new, wl_surface = re.findall(r"@(\d+)", arguments)[:2]
-                    surface_of[new] = wl_surface
-                elif kind == "xdg_surface" and message == "get_toplevel":
-                    toplevel_of[re.findall(r"@(\d+)", arguments)[0]] = number
-                elif kind == "xdg_toplevel" and message == "set_title" and request and \
-                        arguments == '"Orvanta"' and surface is None:
-                    surface = surface_of.get(toplevel_of.get(number))
-                elif kind == "wl_surface" and number == surface and not request and \
-                        message in ("enter", "leave"):
-                    output = outputs.get(re.findall(r"@(\d+)", arguments)[0])
-                    (on.add if message == "enter" else on.discard)(output)
+                if match:
+                    request, kind, number, message, arguments = match.groups()
+                    yield bool(request), kind, number, message, arguments
+
+    def main_window_outputs(self):
+        """The layout positions of the outputs the main window's surface is on now."""
+        objects = Objects()
+        surface, on = None, set()
+        for request, kind, number, message, arguments in self.messages():
+            if objects.take(kind, number, message, arguments):
+                continue
+            if kind == "xdg_toplevel" and message == "set_title" and request and \
+                    arguments == '"Orvanta"' and surface is None:
+                surface = objects.surface_of.get(objects.toplevel_of.get(number))
+            elif kind == "wl_surface" and number == surface and not request and \
+                    message in ("enter", "leave"):
+                (on.add if message == "enter" else on.discard)(objects.output_entered(arguments))
         return on
+
 
     def showings(self):
         """Each picture window shown so far: its last window geometry (x, y, width, height),
         the last size mutter configured it to, whether it was ever configured at a size of
         mutter's own choosing, the wl_outputs its surface entered, by layout position, and
         whether its size is free (no maximum since its last commit)."""
-        outputs = {}     # wl_output id -> [x, y]
-        surface_of = {}  # xdg_surface id -> wl_surface id
-        toplevel_of = {}  # xdg_toplevel id -> xdg_surface id
+        objects = Objects()
         shown = []
         current = {}      # xdg_toplevel id -> record, while it lives
-        by_surface = {}
+        by_surface = {}   # wl_surface id -> record, while it lives
         parents = {}      # xdg_toplevel id -> whether it was given a parent
-        with open(self.path, errors="replace") as log:
-            for line in log:
-                match = self.LINE.match(line.strip())
-                if not match:
-                    continue
-                request, kind, number, message, arguments = match.groups()
-                if kind == "wl_output" and message == "geometry":
-                    outputs[number] = [int(a) for a in arguments.split(",")[:2]]
-                elif kind == "xdg_wm_base" and message == "get_xdg_surface":
-                    new, surface = re.findall(r"@(\d+)", arguments)[:2]
-                    surface_of[new] = surface
-                elif kind == "xdg_surface" and message == "get_toplevel":
-                    toplevel_of[re.findall(r"@(\d+)", arguments)[0]] = number
-                elif kind == "xdg_toplevel" and message == "set_title" and request and \
-                        arguments.startswith('"Picture --> '):
-                    if number not in current:
-                        record = {"geometry": None, "configured": [], "imposed": False,
-                                  "outputs": [], "parent": parents.get(number, False), "surface": toplevel_of.get(number)}
-                        current[number] = record
-                        shown.append(record)
-                        by_surface[surface_of.get(record["surface"])] = record
-                elif kind == "xdg_toplevel" and message == "set_parent" and request:
-                    parents[number] = "nil" not in arguments
-                elif kind == "xdg_toplevel" and message == "set_max_size" and request and \
-                        number in current:
-                    current[number]["free_pending"] = arguments.replace(" ", "") == "0,0"
-                elif kind == "wl_surface" and message == "commit" and request and \
-                        number in by_surface:
-                    record = by_surface[number]
-                    record["free"] = record.get("free_pending", record.get("free", False))
-                elif kind == "xdg_toplevel" and message == "destroy" and request:
-                    record = current.pop(number, None)
-                    if record:
-                        by_surface.pop(surface_of.get(record["surface"]), None)
-                elif kind == "xdg_toplevel" and message == "configure" and not request and \
-                        number in current:
-                    width, height = [int(a) for a in arguments.split(",")[:2]]
-                    if width and height:
-                        current[number]["configured"].append((width, height))
-                elif kind == "xdg_surface" and message == "set_window_geometry" and request:
-                    for record in current.values():
-                        if record["surface"] == number:
-                            record["geometry"] = tuple(int(a) for a in arguments.split(","))
-                elif kind == "wl_surface" and message == "enter" and not request and \
-                        number in by_surface:
-                    output = re.findall(r"@(\d+)", arguments)[0]
-                    by_surface[number]["outputs"].append(tuple(outputs.get(output, ())))
+        for request, kind, number, message, arguments in self.messages():
+            if objects.take(kind, number, message, arguments):
+                continue
+            if kind == "xdg_toplevel" and message == "set_title" and request and \
+                    arguments.startswith('"Picture --> '):
+                if number not in current:
+                    record = {"geometry": None, "configured": [], "imposed": False,
+                              "outputs": [], "parent": parents.get(number, False), "surface": objects.toplevel_of.get(number)}
+                    current[number] = record
+                    shown.append(record)
+                    by_surface[objects.surface_of.get(record["surface"])] = record
+            elif kind == "xdg_toplevel" and message == "set_parent" and request:
+                parents[number] = "nil" not in arguments
+            elif kind == "xdg_toplevel" and message == "set_max_size" and request and \
+                    number in current:
+                current[number]["free_pending"] = arguments.replace(" ", "") == "0,0"
+            elif kind == "wl_surface" and message == "commit" and request and \
+                    number in by_surface:
+                record = by_surface[number]
+                record["free"] = record.get("free_pending", record.get("free", False))
+            elif kind == "xdg_toplevel" and message == "destroy" and request:
+                record = current.pop(number, None)
+                if record:
+                    by_surface.pop(objects.surface_of.get(record["surface"]), None)
+            elif kind == "xdg_toplevel" and message == "configure" and not request and \
+                    number in current:
+                width, height = [int(a) for a in arguments.split(",")[:2]]
+                if width and height:
+                    current[number]["configured"].append((width, height))
+            elif kind == "xdg_surface" and message == "set_window_geometry" and request:
+                for record in current.values():
+                    if record["surface"] == number:
+                        record["geometry"] = tuple(int(a) for a in arguments.split(","))
+            elif kind == "wl_surface" and message == "enter" and not request and \
+                    number in by_surface:
+                by_surface[number]["outputs"].append(objects.output_entered(arguments))
         return shown
 
 
