@@ -13,129 +13,6 @@
 
 namespace orvanta {
 
-// Decodes whose owners let them go while they held memory, until their workers notice, which
-// they do at the next row. A decode waits for them before it takes memory of its own: a user
-// hurrying through a folder lets a decode go with every click, and the next click's file and
-// pixels would otherwise come on top of the old picture for those few milliseconds.
-class LetGoDecodes {
-public:
-    void add()
-    {
-        const std::lock_guard lock(mutex_);
-        ++count_;
-    }
-    void remove()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            --count_;
-        }
-        changed_.notify_all();
-    }
-    /** Wakes the waiters, so that one whose own decode was let go stops waiting. */
-    void wake()
-    {
-        // Taken and given back, so that a waiter between its test and its sleep cannot miss it.
-        {
-            const std::lock_guard lock(mutex_);
-        }
-        changed_.notify_all();
-    }
-    /**
-     * Waits until none is left, or `cancelled` is set. A worker stuck on a slow disk must not
-     * hold up the next picture for long, so this gives up after a while.
-     */
-    void waitForNone(const std::atomic<bool>& cancelled)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kLongestWait, [&] { return count_ == 0 || cancelled; });
-    }
-
-private:
-    static constexpr std::chrono::milliseconds kLongestWait{100};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;
-};
-
-LetGoDecodes& letGoDecodes()
-{
-    // Never destroyed: a worker may still finish a decode while the program's statics go.
-    static auto* const decodes = new LetGoDecodes;
-    return *decodes;
-}
-
-// Shared by the job and its worker. Everything but the flag is guarded by the mutex; the
-// worker writes, the window's thread reads.
-struct DecodeJob::Work {
-    std::atomic<bool> cancelled{false};
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    SharedBytes bytes;
-    std::optional<FileIdentity> identity;
-    Decoded result;
-    bool read = false;
-    bool holdsMemory = false;
-    bool letGo = false;
-    bool finished = false;
-    FinishNotice notice;
-
-    /** Waits for the decodes let go, then says whether this one is still wanted. */
-    bool takeMemoryInTurn()
-    {
-        letGoDecodes().waitForNone(cancelled);
-        const std::lock_guard lock(mutex);
-        holdsMemory = !cancelled;
-        return holdsMemory;
-    }
-
-    /** The owner lets go: what the worker holds counts as let go until it finishes. */
-    void letGoOf()
-    {
-        cancelled = true;
-        {
-            const std::lock_guard lock(mutex);
-            // Counted before the worker can finish and take it off again.
-            letGo = holdsMemory && !finished;
-            if (letGo)
-                letGoDecodes().add();
-        }
-        letGoDecodes().wake();
-    }
-
-    void publishRead(SharedBytes readBytes, std::optional<FileIdentity> readIdentity)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            bytes = std::move(readBytes);
-            identity = readIdentity;
-            read = true;
-        }
-        changed.notify_all();
-    }
-
-    void finish(Decoded decoded)
-    {
-        bool wasLetGo = false;
-        {
-            const std::lock_guard lock(mutex);
-            wasLetGo = letGo;
-            if (wasLetGo) {
-                // Nobody will ask for them.
-                bytes = nullptr;
-                decoded = {};
-            }
-            result = std::move(decoded);
-            read = true;
-            finished = true;
-        }
-        changed.notify_all();
-        notice.post();
-        if (wasLetGo)
-            letGoDecodes().remove();
-    }
-};
-
 namespace {
 
 DecodeJob::Read readQuietly(const Path& file)
@@ -151,21 +28,124 @@ DecodeJob::Read readQuietly(const Path& file)
 
 } // namespace
 
-DecodeJob::DecodeJob(const Path& file)
-    : work_(std::make_shared<Work>())
-{
-    storageCalls::run([work = work_, file] {
-        Read read = work->takeMemoryInTurn() ? readQuietly(file) : Read{};
+// Shared by the job, its reader and its worker. Everything but `letGo` is guarded by the
+// mutex; the reader and the worker write, the window's thread reads.
+struct DecodeJob::Work {
+    enum class Stage { WaitingForRoom, Reading, Decoding, Finished };
+
+    // Apart from the stage, as the decoder looks at it between rows without a lock.
+    std::atomic<bool> letGo{false};
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    Stage stage = Stage::WaitingForRoom;
+    std::unique_ptr<PictureMemory::Room> room;
+    SharedBytes bytes;
+    std::optional<FileIdentity> identity;
+    Decoded result;
+    FinishNotice notice;
+
+    void askForRoom(PictureMemory::Need need, std::function<void()> start)
+    {
+        // Held while asking, so that a read granted at once cannot end before the room is kept.
+        const std::lock_guard lock(mutex);
+        room = pictureMemory().ask(need, std::move(start));
+    }
+
+    void startReading()
+    {
+        const std::lock_guard lock(mutex);
+        stage = Stage::Reading;
+    }
+
+    /** The owner lets go: the worker stops, and the room goes back with what it holds. */
+    void letGoOf()
+    {
+        letGo = true;
+        // Declared first, so that the room goes back once the memory has.
+        std::unique_ptr<PictureMemory::Room> givenBack;
+        Decoded dropped;
+        SharedBytes droppedBytes;
+        const std::lock_guard lock(mutex);
+        switch (stage) {
+        case Stage::WaitingForRoom:
+        case Stage::Reading:
+            // A read gives its room back at once: storage that hangs may never answer it, and
+            // what it reads is dropped as it comes.
+            givenBack = std::move(room);
+            break;
+        case Stage::Decoding:
+            // Back at the decode's next row, when it finishes.
+            if (room)
+                room->letGo();
+            break;
+        case Stage::Finished:
+            dropped = std::move(result);
+            droppedBytes = std::move(bytes);
+            givenBack = std::move(room);
+            break;
+        }
+    }
+
+    void publishRead(SharedBytes readBytes, std::optional<FileIdentity> readIdentity)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            bytes = std::move(readBytes);
+            identity = readIdentity;
+            stage = Stage::Decoding;
+        }
+        changed.notify_all();
+    }
+
+    void finish(Decoded decoded)
+    {
+        std::unique_ptr<PictureMemory::Room> givenBack;
+        {
+            const std::lock_guard lock(mutex);
+            if (letGo) {
+                // Nobody will ask for them.
+                bytes = nullptr;
+                decoded = {};
+            }
+            if (!bytes)
+                givenBack = std::move(room);
+            result = std::move(decoded);
+            stage = Stage::Finished;
+        }
+        changed.notify_all();
+        notice.post();
+    }
+
+    static void readThenDecode(const std::shared_ptr<Work>& work, const Path& file)
+    {
+        work->startReading();
+        Read read = work->letGo ? Read{} : readQuietly(file);
         work->publishRead(read.bytes, read.identity);
-        if (!read.bytes || work->cancelled) {
+        if (!read.bytes || work->letGo) {
             work->finish({});
             return;
         }
-        pictureWorkers::run([work, bytes = std::move(read.bytes)]() mutable {
-            Decoded decoded = decodeJpeg(*bytes, {0, &work->cancelled});
+        decodeOnAWorker(work, std::move(read.bytes));
+    }
+
+    static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes)
+    {
+        pictureWorkers::run([work, bytes = std::move(bytes)]() mutable {
+            Decoded decoded = decodeJpeg(*bytes, {0, &work->letGo});
             bytes = nullptr; // a decode let go holds nothing once it counts as finished
             work->finish(std::move(decoded));
         });
+    }
+};
+
+
+DecodeJob::DecodeJob(const Path& file, PictureMemory::Need need)
+    : work_(std::make_shared<Work>())
+{
+    // The room's callback only hands the work on: it may run on a thread that lets a picture go.
+    work_->askForRoom(need, [weakWork = std::weak_ptr(work_), file] {
+        if (std::shared_ptr<Work> work = weakWork.lock())
+            storageCalls::run([work, file] { Work::readThenDecode(work, file); });
     });
 }
 
@@ -173,10 +153,10 @@ DecodeJob::DecodeJob(SharedBytes bytes)
     : work_(std::make_shared<Work>())
 {
     work_->bytes = bytes;
-    work_->read = true;
-    pictureWorkers::run([work = work_, bytes] {
-        work->finish(work->takeMemoryInTurn() ? decodeJpeg(*bytes, {0, &work->cancelled})
-                                              : Decoded{});
+    work_->stage = Work::Stage::Decoding;
+    work_->askForRoom(PictureMemory::Need::Now, [weakWork = std::weak_ptr(work_), bytes] {
+        if (std::shared_ptr<Work> work = weakWork.lock())
+            Work::decodeOnAWorker(work, bytes);
     });
 }
 
@@ -185,35 +165,30 @@ DecodeJob::~DecodeJob()
     work_->letGoOf();
 }
 
-SharedBytes DecodeJob::bytes() const
+void DecodeJob::needNow()
 {
     const std::lock_guard lock(work_->mutex);
-    return work_->bytes;
-}
-
-bool DecodeJob::hasRead() const
-{
-    const std::lock_guard lock(work_->mutex);
-    return work_->read;
+    if (work_->room)
+        work_->room->needNow();
 }
 
 DecodeJob::Read DecodeJob::awaitRead() const
 {
     std::unique_lock lock(work_->mutex);
-    work_->changed.wait(lock, [&] { return work_->read; });
+    work_->changed.wait(lock, [&] { return work_->stage >= Work::Stage::Decoding; });
     return {work_->bytes, work_->identity};
 }
 
 bool DecodeJob::isFinished() const
 {
     const std::lock_guard lock(work_->mutex);
-    return work_->finished;
+    return work_->stage == Work::Stage::Finished;
 }
 
 const Decoded& DecodeJob::result() const
 {
     std::unique_lock lock(work_->mutex);
-    work_->changed.wait(lock, [&] { return work_->finished; });
+    work_->changed.wait(lock, [&] { return work_->stage == Work::Stage::Finished; });
     return work_->result;
 }
 

@@ -8,23 +8,24 @@
 class QObject;
 
 #include "picture/JpegDecoder.h"
+#include "picture/PictureMemory.h"
 #include "platform/Path.h"
 #include "platform/RegularFile.h"
 
 namespace orvanta {
 
 /**
- * One picture read and decoded off the window's thread: the file is read by a storage call
- * (platform/StorageCalls.h), which may wait on a slow mount, and decoded on the picture workers.
- * The worker gets plain bytes and makes a plain image; it never sees a widget or this object.
- * The job's owners
- * (the pictures that show it, a decode done ahead) share it, and when the last of them lets it
- * go the worker stops at its next row.
+ * One picture read and decoded off the window's thread, once pictureMemory() has room for it:
+ * the file is read by a storage call (platform/StorageCalls.h), which may wait on a slow mount,
+ * and decoded on the picture workers. The worker gets plain bytes and makes a plain image; it
+ * never sees a widget or this object. The job's owners (the pictures that show it, a decode done
+ * ahead) share it, and when the last of them lets it go the worker stops at its next row, and
+ * the room goes back once the memory has.
  */
 class DecodeJob {
 public:
     /** Reads the file (see regularFileBytes) and decodes it. */
-    explicit DecodeJob(const Path& file);
+    explicit DecodeJob(const Path& file, PictureMemory::Need need = PictureMemory::Need::Now);
     /** Decodes bytes already read. */
     explicit DecodeJob(SharedBytes bytes);
     ~DecodeJob();
@@ -32,15 +33,14 @@ public:
     DecodeJob(const DecodeJob&) = delete;
     DecodeJob& operator=(const DecodeJob&) = delete;
 
-    /** The bytes decoded: null until the worker has read them, and when it could not. */
-    SharedBytes bytes() const;
+    /** A job made ahead is to be shown after all: it waits for its room as one needed now. */
+    void needNow();
+
     /** The bytes read, and the identity of the file they were read from (see FileRead). */
     struct Read {
         SharedBytes bytes;
         std::optional<FileIdentity> identity;
     };
-    /** Whether the read has ended (with bytes or without). */
-    bool hasRead() const;
     /**
      * Waits until the read has ended, and gives what it read: for workers, never the window's
      * thread, since the file may lie on storage that does not answer.

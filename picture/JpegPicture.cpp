@@ -41,9 +41,9 @@ JpegPicture::JpegPicture(SharedBytes bytes)
 }
 
 JpegPicture::JpegPicture(SharedBytes bytes, std::shared_ptr<DecodeJob> decoding)
-    : bytes_(std::move(bytes))
+    : decoding_(std::move(decoding))
+    , bytes_(std::move(bytes))
     , header_(headerSize(*bytes_))
-    , decoding_(std::move(decoding))
 {
 }
 

@@ -62,9 +62,10 @@ public:
     void draw(QPainter& painter, const QRect& target) const;
 
 private:
+    // Goes last, so that the decode gives its memory's room back once the bytes are gone too.
+    std::shared_ptr<DecodeJob> decoding_;
     SharedBytes bytes_;
     JpegSize header_;
-    std::shared_ptr<DecodeJob> decoding_;
 };
 
 } // namespace orvanta

@@ -1,6 +1,5 @@
 #include "picture/PictureWorkers.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,23 +15,20 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "picture/PixelMemory.h"
+#include "picture/PictureMemory.h"
 #include "platform/FileDescriptor.h"
 
 namespace orvanta {
 
 namespace {
 
-/** A few threads and a queue; joined when the program ends. */
+/** A thread for each picture that may be held, and a queue; joined when the program ends. */
 class WorkerPool {
 public:
     WorkerPool()
     {
-        // The workers read files and decode them: the largest blocks the program frees.
-        mapLargeBlocksApart();
-        // Enough for the picture being shown, the one decoded ahead and the picture window's.
-        const unsigned count = std::max(3u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i)
+        // No more decodes can hold memory at once, so no more can run.
+        for (int i = 0; i < PictureMemory::kPicturesHeld; ++i)
             threads_.emplace_back([this] { serve(); });
     }
     ~WorkerPool()

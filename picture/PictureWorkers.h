@@ -9,7 +9,8 @@
 namespace orvanta {
 
 /**
- * Runs work off the window's thread, on a few threads of the picture code's own. Work and its
+ * Runs work off the window's thread, on threads of the picture code's own, one for each picture
+ * that pictureMemory() lets the program hold. Work and its
  * results cross between threads only through standard mutexes and an eventfd, so that
  * ThreadSanitizer sees every hand-over.
  */

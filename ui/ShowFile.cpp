@@ -30,69 +30,73 @@ namespace orvanta {
 void TForm1::GetJpegFileHeader(const Path& path)
 {
     // A nested Open may clear the list this path came from while the report is awaited.
-    ShowRequest request{path, nullptr};
+    Path file = path;
     if (reportFolder_.empty())
         return; // the user was told at start-up that no reports can be made
 
     // The picture is read and decoded while jhead runs and its report is awaited.
-    request.early = takeDecodeFor(request.file);
+    std::shared_ptr<DecodeJob> decode = takeDecodeFor(file);
+    forCall_ = {file, std::move(decode)};
     if (waiting_) {
         // A wait runs further down the stack: it takes this call over, and this handler returns
         // at once rather than wait inside it. The older call gives up, as the user has moved on.
-        newest_ = std::move(request);
+        newest_ = std::move(file);
         if (pause_)
             pause_->quit();
         return;
     }
-    showWhenReported(std::move(request));
+    showWhenReported(std::move(file));
 }
 
-void TForm1::showWhenReported(ShowRequest request)
+void TForm1::showWhenReported(Path file)
 {
     const BusyCursor busy(*this);
     const QScopedValueRollback<bool> waiting(waiting_, true);
-    const QScopedValueRollback<ShowRequest*> awaited(awaited_, &request);
     for (;;) {
         // Going out of scope stops a superseded tool at once; it is reaped when it ends.
-        ReportRun run(findJhead(), request.file, reportFolder_);
+        ReportRun run(findJhead(), file, reportFolder_);
         PictureSource picture;
-        WaitEnd end = waitForReport(run, request);
+        WaitEnd end = waitForReport(run, file);
         if (end == WaitEnd::Reported)
-            end = waitForPicture(request, picture);
+            end = waitForPicture(file, picture);
         switch (end) {
         case WaitEnd::Superseded:
-            request = std::move(*std::exchange(newest_, std::nullopt));
+            file = std::move(*std::exchange(newest_, std::nullopt));
             continue;
         case WaitEnd::GivenUp:
+            forCall_ = {};
             return;
         case WaitEnd::Reported:
-            showReport(run, request, std::move(picture));
+            showReport(run, file, std::move(picture));
             return;
         }
     }
 }
 
-void TForm1::showReport(ReportRun& run, const ShowRequest& request, PictureSource picture)
+void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
 {
     MImageInfo->clear();
-    Label1->setText(displayText(fileNameOf(request.file)));
+    Label1->setText(displayText(fileNameOf(file)));
     showReportText(reportText(run.readReport()));
     run.removeReport();
-    // Made from the file's bytes as a worker found them just now: the early decode's, when the
+    // The call's decode serves only through the source now: one of a file that changed since
+    // goes before the picture of its new bytes takes memory.
+    forCall_ = {};
+    // Made from the file's bytes as a worker found them just now: the call's decode's, when the
     // file is still the one it read.
-    Image1->setPicture(pictureFrom(request.file, std::move(picture)));
-    CurrentFile = request.file;
+    Image1->setPicture(pictureFrom(file, std::move(picture)));
+    CurrentFile = file;
     decodeAhead();
 }
 
-TForm1::WaitEnd TForm1::waitForPicture(const ShowRequest& request, PictureSource& picture)
+TForm1::WaitEnd TForm1::waitForPicture(const Path& file, PictureSource& picture)
 {
     // The file is looked at before the report is shown, so that showing it all runs as one
     // piece; a failure to read it is raised where the picture is loaded.
-    if (!hasPictureExtension(request.file))
+    if (!hasPictureExtension(file))
         return WaitEnd::Reported;
-    StorageCall<PictureSource> gather(
-        [file = request.file, early = request.early] { return readPictureSource(file, early); });
+    const std::shared_ptr<DecodeJob> early = forCall_.file == file ? forCall_.job : nullptr;
+    StorageCall<PictureSource> gather([file, early] { return readPictureSource(file, early); });
     switch (gather.await({[this] { return newest_.has_value(); }, &pause_})) {
     case StorageWaitEnd::Answered:
         picture = gather.take();
@@ -107,52 +111,28 @@ TForm1::WaitEnd TForm1::waitForPicture(const ShowRequest& request, PictureSource
 
 std::shared_ptr<DecodeJob> TForm1::takeDecodeFor(const Path& file)
 {
-    // What was decoded ahead, and the decodes of the calls this one takes over, are of no use
-    // once the user goes elsewhere. They go before a new decode takes memory, so that no older
-    // picture is held beside the new one; one of this very file serves instead.
-    aheadHeldBack_ = false;
+    // What was decoded ahead, and the decode of a call this one takes over, are of no use once
+    // the user goes elsewhere. They are let go before the new decode asks for memory, so that it
+    // waits for theirs to come back; one of this very file serves instead.
     std::shared_ptr<DecodeJob> same;
-    const auto keepIfSame = [&](std::shared_ptr<DecodeJob> job, const Path& of) {
-        if (job && !same && of == file)
-            same = std::move(job);
-    };
-    keepIfSame(std::exchange(ahead_, nullptr), std::exchange(aheadFile_, Path()));
-    if (newest_)
-        keepIfSame(std::exchange(newest_->early, nullptr), newest_->file);
-    if (awaited_)
-        keepIfSame(std::exchange(awaited_->early, nullptr), awaited_->file);
-    return same ? same : std::make_shared<DecodeJob>(file);
+    for (FileDecode* held : {&ahead_, &forCall_}) {
+        FileDecode old = std::exchange(*held, {});
+        if (old.job && !same && old.file == file)
+            same = std::move(old.job);
+    }
+    if (!same)
+        return std::make_shared<DecodeJob>(file);
+    same->needNow();
+    return same;
 }
 
 void TForm1::decodeAhead()
 {
-    // With the picture window still on an older picture, the next one would make three at
-    // once; it waits until the window takes the preview's picture or is closed.
-    aheadHeldBack_ = pictureWindowHoldsAnotherPicture();
-    if (aheadHeldBack_)
-        return;
-    if (const auto next = fileAhead(FileList, FileIndex, static_cast<int>(travel_))) {
-        ahead_ = std::make_shared<DecodeJob>(*next);
-        aheadFile_ = *next;
-    }
+    if (const auto next = fileAhead(FileList, FileIndex, static_cast<int>(travel_)))
+        ahead_ = {*next, std::make_shared<DecodeJob>(*next, PictureMemory::Need::Ahead)};
 }
 
-void TForm1::decodeAheadIfHeldBack()
-{
-    if (aheadHeldBack_)
-        decodeAhead();
-}
-
-bool TForm1::pictureWindowHoldsAnotherPicture() const
-{
-    if (!Form2 || !Form2->isVisible())
-        return false;
-    const std::shared_ptr<JpegPicture>& large = Form2->Image1->picture();
-    const std::shared_ptr<JpegPicture>& preview = Image1->picture();
-    return large && large->decoding() && !(preview && preview->decoding() == large->decoding());
-}
-
-TForm1::WaitEnd TForm1::waitForReport(ReportRun& run, const ShowRequest& request)
+TForm1::WaitEnd TForm1::waitForReport(ReportRun& run, const Path& file)
 {
     PatienceAtEnd patience;
     std::optional<StorageCall<bool>> storageAnswers;
@@ -167,7 +147,7 @@ TForm1::WaitEnd TForm1::waitForReport(ReportRun& run, const ShowRequest& request
             return WaitEnd::GivenUp;
         if (HandlerEdge::stopRequested()) {
             if (!storageAnswers)
-                storageAnswers.emplace([file = request.file] { return identityOf(file).has_value(); });
+                storageAnswers.emplace([file] { return identityOf(file).has_value(); });
             else if (!storageAnswers->answered() && patience.exhausted())
                 return WaitEnd::GivenUp;
         }

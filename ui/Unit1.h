@@ -66,8 +66,8 @@ public:
 
     const Path& currentFile() const { return CurrentFile; }
     /** The file whose picture is being decoded ahead, and that decode; empty and null if none. */
-    const Path& fileDecodedAhead() const { return aheadFile_; }
-    const std::shared_ptr<DecodeJob>& pictureDecodedAhead() const { return ahead_; }
+    const Path& fileDecodedAhead() const { return ahead_.file; }
+    const std::shared_ptr<DecodeJob>& pictureDecodedAhead() const { return ahead_.job; }
     /** Where each call's report file is made; empty when no such folder could be made. */
     void setReportFolder(const Path& folder) { reportFolder_ = folder; }
     void setReportWait(ReportWait wait) { reportWait_ = wait; }
@@ -92,16 +92,16 @@ private:
     void openDropLater(const Path& chosen);
     void releaseHeldDrop();
     void keepDesignedOuterSize();
-    /** A call to show one file: the file, and its picture's decode started with the call. */
-    struct ShowRequest {
+    /** A picture's decode, and the file it reads. */
+    struct FileDecode {
         Path file;
-        std::shared_ptr<DecodeJob> early;
+        std::shared_ptr<DecodeJob> job;
     };
     enum class WaitEnd { Reported, Superseded, GivenUp };
-    void showWhenReported(ShowRequest request);
-    void showReport(ReportRun& run, const ShowRequest& request, PictureSource picture);
-    WaitEnd waitForReport(ReportRun& run, const ShowRequest& request);
-    WaitEnd waitForPicture(const ShowRequest& request, PictureSource& picture);
+    void showWhenReported(Path file);
+    void showReport(ReportRun& run, const Path& file, PictureSource picture);
+    WaitEnd waitForReport(ReportRun& run, const Path& file);
+    WaitEnd waitForPicture(const Path& file, PictureSource& picture);
     std::optional<Paths> listOffThread(const Path& folder);
     /** Waits for a storage call with the user's input held back, a drop included. */
     template <typename Call> StorageWaitEnd holdingInput(Call& call)
@@ -125,26 +125,24 @@ private:
     void showReportText(const QString& text);
     std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
     void decodeAhead();
-    void decodeAheadIfHeldBack();
-    bool pictureWindowHoldsAnotherPicture() const;
 
     Path CurrentFile;
     Path reportFolder_;
     ReportWait reportWait_;
     /** True while a report is awaited: one wait at a time, whatever calls nest in it. */
     bool waiting_ = false;
-    /** The newest call made during the wait, which the wait takes over. */
-    std::optional<ShowRequest> newest_;
-    /** The call whose report is awaited. */
-    ShowRequest* awaited_ = nullptr;
+    /** The file of the newest call made during the wait, which the wait takes over. */
+    std::optional<Path> newest_;
     QEventLoop* pause_ = nullptr;
     /** Which way the user last moved through the folder; an Open counts as forward. */
     enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
-    /** The one picture decoded ahead, of the file the next step that way would show. */
-    std::shared_ptr<DecodeJob> ahead_;
-    Path aheadFile_;
-    /** The shown file's decode ahead waits until the picture window lets an older picture go. */
-    bool aheadHeldBack_ = false;
+    /**
+     * The pictures this window has decoded without showing them yet: the newest call's, started
+     * with the call, and the one of the file the next step that way would show. How many are
+     * held at once, pictureMemory() decides.
+     */
+    FileDecode forCall_;
+    FileDecode ahead_;
     bool outerSizeSettled_ = false;
     /** True while a handler holds the user's input back until it is done (a storage wait). */
     bool holdingInput_ = false;

@@ -162,7 +162,9 @@ void TForm2::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     unpinSize();
     staleAnswer_ = {};
-    emit hidden();
+    // A closed window holds no picture: the next double-click gives it the one it is to show,
+    // and until then its memory's room serves the picture decoded ahead.
+    Image1->setPicture(nullptr);
 }
 
 namespace {
@@ -226,8 +228,6 @@ void TForm1::Image1Click(QObject*)
     window.Image1->setPicture(std::move(picture));
     window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
     window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
-    connect(&window, &TForm2::hidden, this, &TForm1::decodeAheadIfHeldBack, Qt::UniqueConnection);
-    decodeAheadIfHeldBack();
 }
 
 } // namespace orvanta

@@ -42,10 +42,6 @@ public:
      */
     void showInFront(const QWidget& mainWindow);
 
-signals:
-    /** The window went out of sight, closed by the user most often. */
-    void hidden();
-
 protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -43,8 +43,9 @@ TEST(DecodeJob, ReadsTheFileAndDecodesIt)
     const DecodeJob job(path);
     const Decoded& decoded = job.result();
     EXPECT_TRUE(job.isFinished());
-    ASSERT_NE(job.bytes(), nullptr);
-    EXPECT_EQ(*job.bytes(), regularFileBytes(path));
+    const DecodeJob::Read read = job.awaitRead();
+    ASSERT_NE(read.bytes, nullptr);
+    EXPECT_EQ(*read.bytes, regularFileBytes(path));
     EXPECT_FALSE(decoded.failure);
     EXPECT_EQ(decoded.pixels.size(), QSize(40, 30));
     EXPECT_LE(test::colourDistance(decoded.pixels.pixel(20, 15), Qt::blue), 4);
@@ -70,7 +71,7 @@ TEST_P(UnreadableFileTest, GivesNoBytesAndNoPicture)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const DecodeJob job(path);
     EXPECT_TRUE(job.result().pixels.isNull());
-    EXPECT_EQ(job.bytes(), nullptr);
+    EXPECT_EQ(job.awaitRead().bytes, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableFileTest,
@@ -123,7 +124,7 @@ TEST(DecodeJob, LetGoWhileDecodingStopsItsWorker)
     test::writeFile(path, test::withFrameSize(test::jpegBytes(), 32768, 32767));
     {
         const DecodeJob job(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return job.bytes() != nullptr; }, 10000));
+        ASSERT_NE(job.awaitRead().bytes, nullptr);
     }
     finishPictureWork();
 }
@@ -145,12 +146,10 @@ TEST(DecodeJob, NextDecodeWaitsUntilOneLetGoHasGivenItsMemoryBack)
         << "the decode never took its memory";
     letGo.reset();
     const DecodeJob next(small);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!next.bytes() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    const SharedBytes nextBytes = next.awaitRead().bytes;
     const long heldWhenRead = test::residentBytes() - before;
 
-    ASSERT_NE(next.bytes(), nullptr);
+    ASSERT_NE(nextBytes, nullptr);
     EXPECT_FALSE(next.result().failure);
     if (kResidentMemoryIsTheProgramsOwn)
         EXPECT_LT(heldWhenRead, kHeld) << "read while the decode let go still held its memory";

@@ -187,7 +187,7 @@ TEST_F(KnownDecodeTest, SameBytesShareTheDecodeAndItsBytes)
     known->result();
     const std::shared_ptr<JpegPicture> picture = loadPictureFile(path, known);
     EXPECT_EQ(picture->decoding(), known);
-    EXPECT_EQ(picture->bytes(), known->bytes()) << "the file's bytes are held twice";
+    EXPECT_EQ(picture->bytes(), known->awaitRead().bytes) << "the file's bytes are held twice";
     EXPECT_TRUE(picture->isDecoded());
 }
 
@@ -206,7 +206,7 @@ TEST_F(KnownDecodeTest, DecodeThatCouldNotReadTheFileIsNotUsed)
 {
     const auto known = std::make_shared<DecodeJob>(path); // nothing there yet
     known->result();
-    EXPECT_EQ(known->bytes(), nullptr);
+    EXPECT_EQ(known->awaitRead().bytes, nullptr);
     write(QColor(30, 200, 30));
     const std::shared_ptr<JpegPicture> picture = loadPictureFile(path, known);
     EXPECT_NE(picture->decoding(), known);

@@ -192,17 +192,37 @@ TEST_P(PictureWindowOnAnOlderPicture, HoldsTheDecodeAheadBackUntilItLetsGo)
     ASSERT_TRUE(form2.isVisible());
     form1.Bfrw->click();
     ASSERT_EQ(form1.currentFile(), listed[1]);
-    EXPECT_EQ(form1.pictureDecodedAhead(), nullptr) << "the window is on the first picture";
+    ASSERT_EQ(form1.fileDecodedAhead(), listed[2]);
+    const std::shared_ptr<DecodeJob> ahead = form1.pictureDecodedAhead();
+    // A negative: a small picture that could be decoded would be within this time.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return ahead->isFinished(); }, 500))
+        << "decoded while the window is on the first picture";
 
     if (byClosing)
         form2.close();
     else
         form1.Image1Click(form1.Image1);
-    EXPECT_EQ(form1.fileDecodedAhead(), listed[2]);
-    ASSERT_NE(form1.pictureDecodedAhead(), nullptr);
+    EXPECT_TRUE(finished(ahead));
 
     form1.Bfrw->click();
+    EXPECT_EQ(previewDecode(), ahead) << "decoded a second time";
     EXPECT_TRUE(near(previewColour(), colourOf(listed[2])));
+}
+
+// A step elsewhere must not wait for the decode held back: it is let go, and the step's own
+// decode takes the room the picture window leaves.
+TEST_F(DecodeAhead, StepElsewhereWhileTheDecodeAheadIsHeldBack)
+{
+    form1.Image1Click(form1.Image1);
+    form1.Bfrw->click();
+    ASSERT_EQ(form1.fileDecodedAhead(), listed[2]);
+    const std::weak_ptr<DecodeJob> ahead = form1.pictureDecodedAhead();
+    form1.Bback->click();
+    EXPECT_TRUE(ahead.expired());
+    EXPECT_EQ(form1.currentFile(), listed[0]);
+    EXPECT_TRUE(near(previewColour(), colourOf(listed[0])));
+    EXPECT_TRUE(near(test::grabDecoded(*form2.Image1).pixelColor(5, 5), colourOf(listed[0])))
+        << "the picture window keeps the picture it was given";
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleClickOrClose, PictureWindowOnAnOlderPicture,
