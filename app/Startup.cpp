@@ -16,6 +16,7 @@
 #include "picture/DecodeJob.h"
 #include "platform/ChildProcess.h"
 #include "platform/ClosedMemory.h"
+#include "platform/PageMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
 #include "platform/StorageCalls.h"
@@ -72,6 +73,8 @@ void endOnSignal()
 
 int runOrvanta(int argc, char** argv)
 {
+    // Before anything is allocated, so that the allocator behaves the same all along.
+    pageMemory::mapLargeBlocksApart();
     if (const std::string missing = missingDesktop(displaySession()); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;

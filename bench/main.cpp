@@ -12,6 +12,7 @@
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
 #include "bench/Fixtures.h"
+#include "platform/PageMemory.h"
 
 namespace orvanta::bench {
 
@@ -162,6 +163,8 @@ int runBenchmarks(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // As the program sets it at start-up (app/Startup.cpp), so that the figures are its own.
+    orvanta::pageMemory::mapLargeBlocksApart();
     try {
         const bool memoryChild = argc > 1 && std::strcmp(argv[1], "--memory-child") == 0;
         const bool bombChild = argc > 1 && std::strcmp(argv[1], "--bomb-child") == 0;

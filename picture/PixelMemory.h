@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #include <QImage>
@@ -36,20 +37,10 @@ public:
     PrefaultedPixels& operator=(const PrefaultedPixels&) = delete;
 
 private:
-    void faultIn(std::uintptr_t first, std::uintptr_t end);
+    void faultIn(std::uintptr_t first, std::uintptr_t end, std::uintptr_t step);
 
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
-
-/**
- * Has the C library give every block of a megabyte or more (a file's bytes, libjpeg's larger
- * buffers) a mapping of its own that goes back to the system when the block is freed. By
- * default glibc raises that limit to the size of the largest block freed so far, after which
- * blocks of a picture file's size are carved from the per-thread arenas, which keep what is
- * freed: each round of stepping then leaves a file's bytes or two more resident per thread.
- * Process-wide; the picture workers call it when they start, and calling it again is harmless.
- */
-void mapLargeBlocksApart();
 
 } // namespace orvanta

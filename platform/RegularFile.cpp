@@ -7,12 +7,12 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
+#include "platform/PageMemory.h"
 
 namespace orvanta {
 
@@ -58,16 +58,12 @@ std::size_t readSome(const FileDescriptor& file, unsigned char* into, std::size_
  */
 void reserveFreshMemory(std::vector<unsigned char>& bytes, std::size_t size)
 {
-    constexpr std::size_t kLargeBuffer = std::size_t{2} << 20;
-    constexpr std::uintptr_t kPage = 4096;
     bytes.reserve(size);
-    if (size < kLargeBuffer)
+    const std::size_t hugePage = pageMemory::hugePageSize();
+    if (hugePage == 0 || size < hugePage)
         return;
-    const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t from = (first + kPage - 1) / kPage * kPage;
-    const std::uintptr_t to = (first + size) / kPage * kPage;
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    pageMemory::adviseHugePages(bytes.data(), size);
+    pageMemory::faultIn(bytes.data(), size);
 }
 
 FileIdentity identityFrom(const struct stat& status)

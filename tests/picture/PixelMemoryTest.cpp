@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "picture/PixelMemory.h"
+#include "platform/PageMemory.h"
 
 namespace orvanta {
 namespace {
@@ -164,7 +165,7 @@ void* used(void* memory)
 
 TEST(LargeBlocks, AreMappedApartAfterALargerOneWasFreed)
 {
-    mapLargeBlocksApart();
+    pageMemory::mapLargeBlocksApart();
     for (const size_t freedFirst : {size_t{24} << 20, size_t{6} << 20}) {
         std::free(used(std::malloc(freedFirst)));
         for (const size_t block : {size_t{1} << 20, size_t{7} << 20, size_t{5} << 20}) {
