@@ -3,7 +3,6 @@
 // double-click until the picture window is painted.
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include <QPushButton>
@@ -29,13 +28,19 @@ constexpr double kLargeTargetMs = 30;
 // Between two steps, as a user looks at the picture before going on.
 constexpr int kLookMs = 1000;
 
-std::map<std::string, std::unique_ptr<WindowRig>> rigs;
+// One figure's windows at a time, as the program has one main window: the pictures they hold
+// count against the program's picture memory (PictureMemory), and another figure's would leave
+// no room for this one's.
+std::string rigName;
+std::unique_ptr<WindowRig> rig;
 
 WindowRig& rigFor(const std::string& name)
 {
-    std::unique_ptr<WindowRig>& rig = rigs[name];
-    if (!rig)
+    if (!rig || rigName != name) {
+        rig.reset();
         rig = std::make_unique<WindowRig>();
+        rigName = name;
+    }
     // The handlers reach the picture window through the program-wide reference.
     Form1 = &rig->form1;
     Form2 = &rig->form2;
@@ -161,7 +166,7 @@ void registerWindowBenches(const Fixtures& fixtures)
 
 void releaseWindowBenches()
 {
-    rigs.clear();
+    rig.reset();
 }
 
 } // namespace orvanta::bench

@@ -57,6 +57,15 @@ struct DecodeJob::Work {
         stage = Stage::Reading;
     }
 
+    void startDecoding()
+    {
+        const std::lock_guard lock(mutex);
+        stage = Stage::Decoding;
+    }
+
+    /** Whether the bytes are known: read, or given to the job. */
+    bool hasBytes() const { return stage >= Stage::Decoding || bytes; }
+
     /** The owner lets go: the worker stops, and the room goes back with what it holds. */
     void letGoOf()
     {
@@ -153,10 +162,11 @@ DecodeJob::DecodeJob(SharedBytes bytes)
     : work_(std::make_shared<Work>())
 {
     work_->bytes = bytes;
-    work_->stage = Work::Stage::Decoding;
     work_->askForRoom(PictureMemory::Need::Now, [weakWork = std::weak_ptr(work_), bytes] {
-        if (std::shared_ptr<Work> work = weakWork.lock())
+        if (std::shared_ptr<Work> work = weakWork.lock()) {
+            work->startDecoding();
             Work::decodeOnAWorker(work, bytes);
+        }
     });
 }
 
@@ -175,7 +185,7 @@ void DecodeJob::needNow()
 DecodeJob::Read DecodeJob::awaitRead() const
 {
     std::unique_lock lock(work_->mutex);
-    work_->changed.wait(lock, [&] { return work_->stage >= Work::Stage::Decoding; });
+    work_->changed.wait(lock, [&] { return work_->hasBytes(); });
     return {work_->bytes, work_->identity};
 }
 
