@@ -38,12 +38,14 @@ struct DecodeJob::Work {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     Stage stage = Stage::WaitingForRoom;
-    std::unique_ptr<PictureMemory::Room> room;
+    // Shared, so that the window's thread can tell it of a change of need without the lock.
+    std::shared_ptr<PictureMemory::Room> room;
     SharedBytes bytes;
     std::optional<FileIdentity> identity;
     Decoded result;
     FinishNotice notice;
 
+    /** `start` must take no job's lock: it may run inside another job's call to the owner. */
     void askForRoom(PictureMemory::Need need, std::function<void()> start)
     {
         // Held while asking, so that a read granted at once cannot end before the room is kept.
@@ -71,7 +73,7 @@ struct DecodeJob::Work {
     {
         letGo = true;
         // Declared first, so that the room goes back once the memory has.
-        std::unique_ptr<PictureMemory::Room> givenBack;
+        std::shared_ptr<PictureMemory::Room> givenBack;
         Decoded dropped;
         SharedBytes droppedBytes;
         const std::lock_guard lock(mutex);
@@ -108,7 +110,7 @@ struct DecodeJob::Work {
 
     void finish(Decoded decoded)
     {
-        std::unique_ptr<PictureMemory::Room> givenBack;
+        std::shared_ptr<PictureMemory::Room> givenBack;
         {
             const std::lock_guard lock(mutex);
             if (letGo) {
@@ -140,6 +142,7 @@ struct DecodeJob::Work {
     static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes)
     {
         pictureWorkers::run([work, bytes = std::move(bytes)]() mutable {
+            work->startDecoding();
             Decoded decoded = decodeJpeg(*bytes, {0, &work->letGo});
             bytes = nullptr; // a decode let go holds nothing once it counts as finished
             work->finish(std::move(decoded));
@@ -163,10 +166,8 @@ DecodeJob::DecodeJob(SharedBytes bytes)
 {
     work_->bytes = bytes;
     work_->askForRoom(PictureMemory::Need::Now, [weakWork = std::weak_ptr(work_), bytes] {
-        if (std::shared_ptr<Work> work = weakWork.lock()) {
-            work->startDecoding();
+        if (std::shared_ptr<Work> work = weakWork.lock())
             Work::decodeOnAWorker(work, bytes);
-        }
     });
 }
 
@@ -177,9 +178,14 @@ DecodeJob::~DecodeJob()
 
 void DecodeJob::needNow()
 {
-    const std::lock_guard lock(work_->mutex);
-    if (work_->room)
-        work_->room->needNow();
+    std::shared_ptr<PictureMemory::Room> room;
+    {
+        const std::lock_guard lock(work_->mutex);
+        room = work_->room;
+    }
+    // Unlocked: the owner may start other jobs, whose callbacks take no lock of this one.
+    if (room)
+        room->needNow();
 }
 
 DecodeJob::Read DecodeJob::awaitRead() const
