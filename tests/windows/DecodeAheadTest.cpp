@@ -198,10 +198,12 @@ TEST_P(PictureWindowOnAnOlderPicture, HoldsTheDecodeAheadBackUntilItLetsGo)
     EXPECT_FALSE(QTest::qWaitFor([&] { return ahead->isFinished(); }, 500))
         << "decoded while the window is on the first picture";
 
-    if (byClosing)
+    if (byClosing) {
         form2.close();
-    else
+        EXPECT_EQ(form2.Image1->picture(), nullptr) << "a closed window holds its picture";
+    } else {
         form1.Image1Click(form1.Image1);
+    }
     EXPECT_TRUE(finished(ahead));
 
     form1.Bfrw->click();
