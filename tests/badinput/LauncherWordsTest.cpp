@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
-#include "report/ReportTestSupport.h"
+#include "support/BadInputFixture.h"
 #include "support/CapturedStandardError.h"
+#include "support/Processes.h"
 
 namespace orvanta {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <QCoreApplication>
 
-#include "ReportTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

@@ -9,12 +9,12 @@
 
 #include <QCoreApplication>
 
-#include "ReportTestSupport.h"
 #include "platform/PrivateFolder.h"
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
 #include "support/CapturedStandardError.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "report/ReportTestSupport.h"
+#include "support/Processes.h"
 
 namespace orvanta::test {
 

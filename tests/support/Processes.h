@@ -1,5 +1,8 @@
 #pragma once
 
+// Waiting as the program does (with the event loop running), and what /proc tells of this
+// process, its children and their groups.
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -153,6 +158,19 @@ inline std::vector<pid_t> runningChildren()
         if (isRunning(processState(pid)))
             running.push_back(pid);
     return running;
+}
+
+/** Bytes this process has read through read() and its kin so far (/proc/self/io, "rchar"). */
+inline long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    return -1;
 }
 
 /** The kernel's Landlock ABI version; 0 without Landlock. */
