@@ -29,13 +29,16 @@ public:
      * stdin from /dev/null, stdout to `stdoutFd` (dup'ed into fd 1 in the child), stderr to
      * `stderrFd` likewise, either to /dev/null when -1, in a process group of its own so stopping
      * it also stops its children. A program that cannot be started leaves started() false; no
-     * exception. The calling thread is the program's parent for the kernel: one that asks to die
+     * exception. One whose end could not be watched (no descriptor left for its pidfd) is killed
+     * and reaped at once: finished() from the start, as for a program that ended with no output.
+     * The calling thread is the program's parent for the kernel: one that asks to die
      * with its parent dies when that thread ends, so start from a thread that outlives the
      * program (the window's thread does).
      *
      * `whenEnded` is called once, right after the program has ended and been reaped, from
      * whichever call reaped it: the event loop when the kernel tells the end, or finished() or
-     * stop(). Never for a program that did not start, and never once this object is gone.
+     * stop(). Never for a program that did not start or was killed at once, and never once this
+     * object is gone.
      */
     ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd,
                  int stderrFd = -1, std::function<void()> whenEnded = {});
