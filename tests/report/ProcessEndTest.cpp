@@ -1,17 +1,27 @@
 // A child process's end is an event: told by the kernel, reaped at once from the event loop,
 // and a stop that never blocks the window's thread, whoever lets the process go.
 
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include "platform/ChildProcess.h"
+#include "support/DisabledTest.h"
 #include "support/JpegWriter.h"
 #include "support/Processes.h"
 #include "support/TestFiles.h"
@@ -243,6 +253,50 @@ TEST(ProcessEndTest, FinishLetGoEndsWhatStillRunsWithoutTheEventLoop)
     EXPECT_EQ(ChildProcess::letGoRunning(), 0);
     EXPECT_TRUE(reaped(group));
     EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
+}
+
+// Where the kernel gives no pidfd (here refused as for want of a descriptor), nothing would tell
+// the program's end: it is killed and reaped at once rather than left to run unwatched. Runs the
+// test below in a child, since the refusal cannot be taken back.
+TEST(ProcessEndTest, ProgramWhoseEndCannotBeWatchedIsKilledAtOnce)
+{
+    QProcess inside;
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QCoreApplication::applicationFilePath(),
+                 test::disabledTestAlone("ProcessEndInside.DISABLED_WithoutAPidfd"));
+    ASSERT_TRUE(inside.waitForFinished(60000));
+    const std::string output = inside.readAll().toStdString();
+    EXPECT_EQ(inside.exitCode(), 0) << output;
+    EXPECT_TRUE(test::passedAlone(output)) << output;
+}
+
+/** From now on every pidfd_open of this process fails with EMFILE. */
+void refusePidfds()
+{
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(rules)), rules};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+}
+
+// Run only by the test above.
+TEST(ProcessEndInside, DISABLED_WithoutAPidfd)
+{
+    ASSERT_NO_FATAL_FAILURE(refusePidfds());
+    const test::ScratchFolder scratch;
+    int calls = 0;
+    ChildProcess child(hangingProgram(scratch, true), {}, -1, -1, [&] { ++calls; });
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(reaped(child.pid())) << "left running";
+    EXPECT_TRUE(child.finished());
+    EXPECT_TRUE(test::liveGroupMembers(child.pid()).empty());
+    turnTheEventLoop();
+    EXPECT_EQ(calls, 0) << "told an end nobody watched";
 }
 
 } // namespace
