@@ -294,8 +294,8 @@ TEST(ProcessEndInside, DISABLED_WithoutAPidfd)
     ASSERT_TRUE(child.started());
     EXPECT_TRUE(reaped(child.pid())) << "left running";
     EXPECT_TRUE(child.finished());
-    EXPECT_TRUE(test::liveGroupMembers(child.pid()).empty());
-    turnTheEventLoop();
+    // Killed with it; the kernel takes a moment to tear down what the program had started.
+    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(child.pid()).empty(); }));
     EXPECT_EQ(calls, 0) << "told an end nobody watched";
 }
 
