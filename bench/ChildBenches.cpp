@@ -15,12 +15,12 @@
 
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
-#include "bench/MemoryUse.h"
 #include "bench/ProcessTiming.h"
 #include "bench/Stopwatch.h"
 #include "bench/WindowRig.h"
 #include "browse/FileList.h"
 #include "picture/DecodeJob.h"
+#include "support/ResidentMemory.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
 
@@ -41,6 +41,12 @@ constexpr int kQuickStepMs = 120;
 // than the long-session test's slack for what the allocator keeps of small blocks; a picture
 // more would be 69 MiB.
 constexpr double kBurstGrowthTargetMiB = 16;
+
+/** What is resident now, in the unit of the peak (test::peakResidentKilobytes). */
+long residentKiB()
+{
+    return test::residentBytes() / 1024;
+}
 
 /** The numbers a child wrote: "ok" and numbers, or "error" and what went wrong. */
 struct ChildResult {
@@ -194,7 +200,7 @@ int runMemoryChild(int argc, char** argv)
         }
     }
     const QSize picture = rig.form1.Image1->pictureSize();
-    out << "ok " << startup << " " << peakResidentKiB() << " " << picture.width() << " "
+    out << "ok " << startup << " " << test::peakResidentKilobytes() << " " << picture.width() << " "
         << picture.height() << "\n";
     return 0;
 }
@@ -260,7 +266,7 @@ int runBurstChild(int argc, char** argv)
                 << "\n";
             return 1;
         }
-        afterRounds.push_back(peakResidentKiB());
+        afterRounds.push_back(test::peakResidentKilobytes());
         afterRounds.push_back(residentKiB());
         std::fprintf(stderr, "round %d: peak %ld KiB, resident %ld KiB\n", round + 1,
                      afterRounds[afterRounds.size() - 2], afterRounds.back());
@@ -292,7 +298,7 @@ int runBombChild(int argc, char** argv)
         out << "error " << rig.errors << "\n";
         return 1;
     }
-    out << "ok " << openMs << " " << windowMs << " " << peakResidentKiB() - startup << "\n";
+    out << "ok " << openMs << " " << windowMs << " " << test::peakResidentKilobytes() - startup << "\n";
     return 0;
 }
 

@@ -1,11 +1,9 @@
 #include "bench/Fixtures.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -13,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
+#include "support/JpegWriter.h"
 
 namespace orvanta::bench {
 
@@ -54,10 +52,6 @@ std::vector<int> waves(int length, int period)
     return values;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 ScratchTree::ScratchTree()
@@ -76,42 +70,22 @@ ScratchTree::~ScratchTree()
 
 long writeCameraJpeg(const std::string& path, int width, int height)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file.get());
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-
     const std::vector<int> across = waves(width, 397);
     const std::vector<int> down = waves(height, 283);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
     Noise noise;
-    while (info.next_scanline < info.image_height) {
-        const int base = 128 + down[info.next_scanline] / 2;
-        for (int x = 0; x < width; ++x) {
-            const int grain = noise.next(10);
-            JSAMPLE* pixel = &row[static_cast<size_t>(x) * 3];
-            pixel[0] = clampSample(base + across[static_cast<size_t>(x)] / 2 + grain);
-            pixel[1] = clampSample(base - across[static_cast<size_t>(x)] / 3 + grain);
-            pixel[2] = clampSample(base + grain + noise.next(6));
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fflush(file.get());
-    return std::ftell(file.get());
+    const std::vector<unsigned char> bytes =
+        test::compressJpeg({.width = width, .height = height}, [&](int y, JSAMPLE* row) {
+            const int base = 128 + down[static_cast<size_t>(y)] / 2;
+            for (int x = 0; x < width; ++x) {
+                const int grain = noise.next(10);
+                JSAMPLE* pixel = &row[static_cast<size_t>(x) * 3];
+                pixel[0] = clampSample(base + across[static_cast<size_t>(x)] / 2 + grain);
+                pixel[1] = clampSample(base - across[static_cast<size_t>(x)] / 3 + grain);
+                pixel[2] = clampSample(base + grain + noise.next(6));
+            }
+        });
+    test::writeFile(path, bytes);
+    return static_cast<long>(bytes.size());
 }
 
 long writeClaimingJpeg(const std::string& path, int width, int height)

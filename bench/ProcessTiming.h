@@ -12,7 +12,4 @@ namespace orvanta::bench {
  */
 double timeProcessMs(const std::vector<std::string>& argv);
 
-/** As timeProcessMs, without timing; for helpers that write their result to a file. */
-void runProcess(const std::vector<std::string>& argv);
-
 } // namespace orvanta::bench

@@ -3,6 +3,7 @@
 // double-click until the picture window is painted.
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <QPushButton>
@@ -21,7 +22,8 @@ namespace orvanta::bench {
 
 namespace {
 
-constexpr double kReportPauseMs = 200;
+// The pause before each look for the report, as the program waits it.
+constexpr double kReportPauseMs = std::chrono::duration<double, std::milli>(ReportWait{}.pause).count();
 constexpr double kAllowance = 1.10;
 constexpr double kStallTargetMs = 50;
 constexpr double kLargeTargetMs = 30;
@@ -150,13 +152,14 @@ void largeFigure(benchmark::State& state, const std::string& file)
 
 void registerWindowBenches(const Fixtures& fixtures)
 {
+    const std::string pause = std::to_string(ReportWait{}.pause.count()) + " ms";
     for (const StepFixture& steps : fixtures.steps) {
-        registerFigure({"step/" + steps.label, "ms", "200 ms + jhead", "1.10 x reference"},
+        registerFigure({"step/" + steps.label, "ms", pause + " + jhead", "1.10 x reference"},
                        repetitionsFor(fixtures.stepRepetitions), stepFigure, steps.firstFile);
     }
     if (fixtures.alone.empty())
         return;
-    registerFigure({"open/48MP", "ms", "jhead + max(200 ms, djpeg)", "1.10 x reference"},
+    registerFigure({"open/48MP", "ms", "jhead + max(" + pause + ", djpeg)", "1.10 x reference"},
                    repetitionsFor(11), openFigure, fixtures.alone);
     registerFigure({"stall/48MP", "ms", "-", "50 ms"}, repetitionsFor(9), stallFigure,
                    fixtures.alone);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include "platform/ProcessEnd.h"
 
@@ -85,7 +84,7 @@ std::vector<char*> argumentVector(const Path& program, const std::vector<Path>& 
 } // namespace
 
 ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd,
-                           int stderrFd)
+                           int stderrFd, std::function<void()> whenEnded)
 {
     const SpawnActions actions(stdoutFd, stderrFd);
     const SpawnAttributes attributes;
@@ -94,14 +93,15 @@ ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, i
     if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
                       environ) == 0) {
         pid_ = pid;
-        end_ = std::make_unique<ProcessEnd>(pid, [this] { tellEnded(); });
-    } else {
-        tellEnded();
+        end_ = std::make_unique<ProcessEnd>(pid, std::move(whenEnded));
     }
 }
 
 ChildProcess::~ChildProcess()
 {
+    // Whoever asked to be called back goes with this object.
+    if (end_)
+        end_->setWhenReaped({});
     stop();
     // Told to end but not yet ended: the keeper reaps it when the kernel tells its end.
     if (end_ && !end_->reaped())
@@ -126,33 +126,6 @@ void ChildProcess::stop()
         end_->terminate(kStopGrace);
     else
         end_->finishBy(std::chrono::steady_clock::now() + kStopGrace);
-}
-
-void ChildProcess::whenEnded(QObject* context, std::function<void()> callback)
-{
-    if (!endTold_) {
-        connect(this, &ChildProcess::ended, context, std::move(callback), Qt::SingleShotConnection);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        context,
-        [alive = QPointer<ChildProcess>(this), callback = std::move(callback)] {
-            if (alive)
-                callback();
-        },
-        Qt::QueuedConnection);
-}
-
-void ChildProcess::tellEnded()
-{
-    // Queued: whoever reaped it (finished(), stop()) must not be re-entered by a listener.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            endTold_ = true;
-            emit ended();
-        },
-        Qt::QueuedConnection);
 }
 
 void ChildProcess::finishLetGo(std::chrono::milliseconds grace)

@@ -7,8 +7,6 @@
 
 #include <sys/types.h>
 
-#include <QObject>
-
 #include "platform/Path.h"
 
 namespace orvanta {
@@ -21,8 +19,7 @@ class ProcessEnd;
  * has ended never waits as a zombie for someone to look. Nothing here blocks the event loop's
  * thread, except finishLetGo() at program exit and, without a QCoreApplication, stop().
  */
-class ChildProcess : public QObject {
-    Q_OBJECT
+class ChildProcess {
 public:
     /** How long a stopped program may take to end after SIGTERM before its group is killed. */
     static constexpr std::chrono::milliseconds kStopGrace{500};
@@ -32,17 +29,24 @@ public:
      * stdin from /dev/null, stdout to `stdoutFd` (dup'ed into fd 1 in the child), stderr to
      * `stderrFd` likewise, either to /dev/null when -1, in a process group of its own so stopping
      * it also stops its children. A program that cannot be started leaves started() false; no
-     * exception. The calling thread is the program's parent for the kernel: one that asks to die
+     * exception. One whose end could not be watched (no descriptor left for its pidfd) is killed
+     * and reaped at once: finished() from the start, as for a program that ended with no output.
+     * The calling thread is the program's parent for the kernel: one that asks to die
      * with its parent dies when that thread ends, so start from a thread that outlives the
      * program (the window's thread does).
+     *
+     * `whenEnded` is called once, right after the program has ended and been reaped, from
+     * whichever call reaped it: the event loop when the kernel tells the end, or finished() or
+     * stop(). Never for a program that did not start or was killed at once, and never once this
+     * object is gone.
      */
     ChildProcess(const Path& program, const std::vector<Path>& args, int stdoutFd,
-                 int stderrFd = -1);
+                 int stderrFd = -1, std::function<void()> whenEnded = {});
     /**
      * Never blocks. A program that still runs is stopped as by stop() and handed over to a keeper
      * that reaps it when it ends; finishLetGo() ends whatever the keeper still holds.
      */
-    ~ChildProcess() override;
+    ~ChildProcess();
 
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -64,13 +68,6 @@ public:
     pid_t pid() const { return pid_; }
 
     /**
-     * Calls `callback` from the event loop once, after the program has ended and been reaped, or
-     * soon when it never started or has already ended. Dropped if `context` or this object goes
-     * first.
-     */
-    void whenEnded(QObject* context, std::function<void()> callback);
-
-    /**
      * For program exit: ends every program whose ChildProcess was let go while it ran, waiting
      * at most `grace` for them to end after their SIGTERM, then killing their groups and
      * reaping them; one stuck in the kernel is left to it. Whatever is still running when the
@@ -80,18 +77,8 @@ public:
     /** How many let-go programs have not been reaped yet. */
     static int letGoRunning();
 
-signals:
-    /**
-     * Once, from the event loop, after the program has ended and been reaped, or soon after
-     * construction when it could not be started.
-     */
-    void ended();
-
 private:
-    void tellEnded();
-
     pid_t pid_ = -1;
-    bool endTold_ = false;
     std::unique_ptr<ProcessEnd> end_;
 };
 

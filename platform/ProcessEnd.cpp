@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -20,37 +20,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Only where the kernel cannot tell a process's end (no pidfd_open): how often to look instead.
-constexpr auto kFallbackLook = std::chrono::milliseconds(20);
 // How long a killed program is given to be gone; the kernel takes a moment to tear it down.
 constexpr auto kKilledEnd = std::chrono::milliseconds(100);
-
-FileDescriptor openPidFd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#else
-    return FileDescriptor();
-#endif
-}
 
 } // namespace
 
 ProcessEnd::ProcessEnd(pid_t pid, std::function<void()> whenReaped)
     : pid_(pid)
-    , pidFd_(openPidFd(pid))
-    , whenReaped_(std::move(whenReaped))
+    // The system call itself: glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
+    , pidFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)))
 {
+    if (!pidFd_.isOpen()) {
+        // Every kernel the launcher runs on has pidfd_open; it fails only for want of a
+        // descriptor or of memory. A process whose end nobody would be told of is not left to
+        // run: it goes at once, before anyone listens, and its run has ended as one that
+        // never started.
+        killGroupAndReap();
+        return;
+    }
+    whenReaped_ = std::move(whenReaped);
     if (!QCoreApplication::instance())
         return;
-    if (pidFd_.isOpen()) {
-        endTold_ = std::make_unique<QSocketNotifier>(pidFd_.get(), QSocketNotifier::Read);
-        QObject::connect(endTold_.get(), &QSocketNotifier::activated, [this] { reapIfEnded(); });
-    } else {
-        look_ = std::make_unique<QTimer>();
-        QObject::connect(look_.get(), &QTimer::timeout, [this] { reapIfEnded(); });
-        look_->start(kFallbackLook);
-    }
+    endTold_ = std::make_unique<QSocketNotifier>(pidFd_.get(), QSocketNotifier::Read);
+    QObject::connect(endTold_.get(), &QSocketNotifier::activated, [this] { reapIfEnded(); });
 }
 
 ProcessEnd::~ProcessEnd() = default;
@@ -115,12 +107,8 @@ void ProcessEnd::awaitEnd(Clock::time_point deadline)
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return;
-        if (pidFd_.isOpen()) {
-            pollfd end{pidFd_.get(), POLLIN, 0};
-            ::poll(&end, 1, static_cast<int>(left.count()));
-        } else {
-            std::this_thread::sleep_for(std::min(left, kFallbackLook));
-        }
+        pollfd end{pidFd_.get(), POLLIN, 0};
+        ::poll(&end, 1, static_cast<int>(left.count()));
     }
 }
 
@@ -140,8 +128,6 @@ void ProcessEnd::markReaped()
     // A pidfd stays readable once its process has ended; the notifier must not fire again.
     if (endTold_)
         endTold_->setEnabled(false);
-    if (look_)
-        look_->stop();
     if (kill_)
         kill_->stop();
     if (whenReaped_)

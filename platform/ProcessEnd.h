@@ -16,8 +16,9 @@ namespace orvanta {
 /**
  * A started child process, from its start until it is reaped. With a QCoreApplication, the
  * kernel tells the event loop when the process ends (pidfd_open and a QSocketNotifier) and it is
- * reaped there and then; where pidfd_open is refused, a timer looks instead. Whatever the
- * process left running in its process group is killed before it is reaped.
+ * reaped there and then. Whatever the process left running in its process group is killed
+ * before it is reaped. Where no pidfd can be had (no descriptor left), the process is killed
+ * and reaped at once by the constructor, which then calls nobody back.
  */
 class ProcessEnd {
 public:
@@ -51,7 +52,6 @@ private:
     bool reaped_ = false;
     FileDescriptor pidFd_; // outlives the notifier watching it
     std::unique_ptr<QSocketNotifier> endTold_;
-    std::unique_ptr<QTimer> look_;
     std::unique_ptr<QTimer> kill_;
     std::function<void()> whenReaped_;
 };

@@ -103,18 +103,16 @@ ReportRun::ReportRun(const Path& tool, const Path& file, const Path& reportFolde
     // Never the tool alone: without the launcher nothing starts, and the run ends with an empty
     // report as for a tool that cannot start. The tool dies with this process.
     const Path launcher = tool.empty() ? Path() : findConfiner();
+    // The launcher's words are told as soon as the tool is reaped, whoever reaps it.
     run_.emplace(launcher,
                  Paths{"--output-limit=" + std::to_string(kReportLimit),
                        "--parent=" + std::to_string(::getpid()), "--", tool, file},
-                 report.get(), wordsInput.get());
-    run_->whenEnded(&*run_, [this] { tellLauncherWords(); });
+                 report.get(), wordsInput.get(), [this] { tellLauncherWords(); });
 }
 
 ReportRun::~ReportRun()
 {
     stopTool();
-    if (run_->finished())
-        tellLauncherWords();
     removeReport();
 }
 
@@ -146,8 +144,6 @@ void ReportRun::tellLauncherWords()
 bool ReportRun::reportReady()
 {
     const bool toolEnded = run_->finished();
-    if (toolEnded)
-        tellLauncherWords();
     struct stat status {};
     return toolEnded && ::lstat(reportPath_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
@@ -178,11 +174,6 @@ void ReportRun::removeReport()
 void ReportRun::stopTool()
 {
     run_->stop();
-}
-
-void ReportRun::whenToolEnded(QObject* context, std::function<void()> callback)
-{
-    run_->whenEnded(context, std::move(callback));
 }
 
 } // namespace orvanta

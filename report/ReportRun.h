@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,12 +59,6 @@ public:
      * when it takes too long, and reportReady() turns true once it has ended.
      */
     void stopTool();
-    /**
-     * Calls `callback` from the event loop once the tool has ended and been reaped (soon when it
-     * never started or has already ended), so a wait can end on the event instead of polling.
-     * Dropped if `context` or the run goes first.
-     */
-    void whenToolEnded(QObject* context, std::function<void()> callback);
     const Path& reportPath() const { return reportPath_; }
 
 private:

@@ -26,8 +26,9 @@
 #include "app/Startup.h"
 #include "platform/Failure.h"
 #include "platform/StopSignals.h"
-#include "report/ReportTestSupport.h"
+#include "support/DisabledTest.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 #include "ui/HandlerEdge.h"
 #include "ui/Unit1.h"
@@ -114,8 +115,7 @@ TEST_P(SignalEnd, EndsInOrderLeavingNoFolderAndNoTool)
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_also_run_disabled_tests"),
-                   QStringLiteral("--gtest_filter=SignalEndInside.DISABLED_RunTheProgram")});
+                  test::disabledTestAlone("SignalEndInside.DISABLED_RunTheProgram"));
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto output = [&] { return program.readAll().toStdString(); };
     ASSERT_TRUE(test::waitUntil([&] { return exists(marker); }, 30s) &&
@@ -132,7 +132,7 @@ TEST_P(SignalEnd, EndsInOrderLeavingNoFolderAndNoTool)
     const std::string said = output();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said;
     EXPECT_EQ(program.exitCode(), 0) << said;
-    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    EXPECT_TRUE(test::passedAlone(said)) << said;
     EXPECT_TRUE(entriesOf(runtime.path()).isEmpty()) << "the report folder was left";
     const std::vector<pid_t> started = recordedPids(pids);
     EXPECT_EQ(started.empty(), GetParam().when != When::ReportPending);

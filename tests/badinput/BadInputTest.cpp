@@ -16,8 +16,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "badinput/BadInputFixture.h"
 #include "platform/PathRules.h"
+#include "support/BadInputFixture.h"
 #include "support/JpegEdits.h"
 
 namespace orvanta {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
+#include "support/BadInputFixture.h"
 
 namespace orvanta {
 namespace {

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
 #include "platform/ClosedMemory.h"
 #include "platform/PathRules.h"
-#include "report/ReportTestSupport.h"
+#include "support/BadInputFixture.h"
 #include "support/Listeners.h"
+#include "support/Processes.h"
 
 namespace orvanta {
 namespace {

@@ -2,62 +2,20 @@
 // with the tool's path, once however many pictures it says it for: why it did not run the tool,
 // and under ORVANTA_CONFINE_LOG=1 each call it refused. The user sees what they see without it.
 
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
-#include "report/ReportTestSupport.h"
+#include "support/BadInputFixture.h"
+#include "support/CapturedStandardError.h"
+#include "support/Processes.h"
 
 namespace orvanta {
 namespace {
-
-/** This process's standard error goes into a file while it lives. */
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(std::string path)
-        : path_(std::move(path))
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(file, STDERR_FILENO);
-        ::close(file);
-    }
-    ~CapturedStandardError()
-    {
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    CapturedStandardError(const CapturedStandardError&) = delete;
-    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
-
-    /** The lines the program wrote as its own ("orvanta: "), not Qt's or the sanitizers'. */
-    std::vector<std::string> programLines() const
-    {
-        std::fflush(stderr);
-        std::vector<std::string> lines;
-        const std::string text = test::fileBytes(path_);
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = std::min(text.find('\n', at), text.size());
-            if (text.compare(at, 9, "orvanta: ") == 0)
-                lines.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        return lines;
-    }
-
-private:
-    std::string path_;
-    int saved_ = -1;
-};
 
 struct WordsCase {
     const char* label;
@@ -91,7 +49,7 @@ TEST_P(LauncherWords, ReachTheProgramsStandardErrorOnce)
                                                                  : std::nullopt);
     const std::string first = test::writeJpeg(photos.file(std::string(c.picture) + ".jpg"));
     const std::string second = test::writeJpeg(photos.file(std::string(c.picture) + ".x.jpg"));
-    const CapturedStandardError errors(photos.file("errors.txt"));
+    const test::CapturedStandardError errors(photos.file("errors.txt"));
 
     for (const std::string& picture : {first, second, first}) {
         open(picture);
@@ -123,7 +81,7 @@ TEST_F(LauncherWords, SayNothingOfARefusedCallByDefault)
     test::copyProgram(ORVANTA_PROBE, tool);
     const test::ScopedEnvironment log("ORVANTA_CONFINE_LOG", std::nullopt);
     const std::string picture = test::writeJpeg(photos.file("lease-picture.jpg"));
-    const CapturedStandardError errors(photos.file("errors.txt"));
+    const test::CapturedStandardError errors(photos.file("errors.txt"));
     open(picture);
     EXPECT_EQ(memo(), QStringLiteral("lease-picture: refused EPERM\n"));
     EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }));

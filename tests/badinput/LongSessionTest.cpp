@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
+#include "support/BadInputFixture.h"
 #include "support/ResidentMemory.h"
 
 namespace orvanta {

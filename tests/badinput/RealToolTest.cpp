@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "badinput/BadInputFixture.h"
 #include "platform/PathRules.h"
-#include "report/ReportTestSupport.h"
+#include "support/BadInputFixture.h"
+#include "support/Processes.h"
 #include "support/ResidentMemory.h"
 
 namespace orvanta {

@@ -13,7 +13,8 @@
 #include <QProcess>
 
 #include "app/Startup.h"
-#include "badinput/BadInputFixture.h"
+#include "support/BadInputFixture.h"
+#include "support/DisabledTest.h"
 
 namespace orvanta {
 namespace {
@@ -89,15 +90,17 @@ TEST_F(ReportFolderFault, NoFolderAnywhereIsToldOnceAndTheProgramGoesOn)
     const QString script =
         // /tmp stays visible, read-only: this test program itself may live under /tmp.
         QStringLiteral("{ mount --bind /tmp /tmp && mount -o remount,ro,bind /tmp; } || exit 77; "
-                       "exec \"$0\" --gtest_also_run_disabled_tests "
-                       "--gtest_filter=ReportFolderFaultInside.DISABLED_StartUpWithoutAnyFolder");
+                       "exec \"$0\" \"$@\"");
     const QStringList namespaceOption =
         ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-rm")};
     QProcess inside;
     inside.setProcessChannelMode(QProcess::MergedChannels);
     inside.start(QStringLiteral("unshare"),
-                 namespaceOption + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                               QCoreApplication::applicationFilePath()});
+                 namespaceOption +
+                     QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                 QCoreApplication::applicationFilePath()} +
+                     test::disabledTestAlone(
+                         "ReportFolderFaultInside.DISABLED_StartUpWithoutAnyFolder"));
     if (!inside.waitForStarted(10000))
         GTEST_SKIP() << "unshare(1) is not available to make /tmp read-only";
     ASSERT_TRUE(inside.waitForFinished(60000));
@@ -106,7 +109,7 @@ TEST_F(ReportFolderFault, NoFolderAnywhereIsToldOnceAndTheProgramGoesOn)
         GTEST_SKIP() << "no mount namespace allowed here, so /tmp cannot be made read-only: "
                      << output;
     EXPECT_EQ(inside.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(test::passedAlone(output)) << output;
 }
 
 // Run only by the test above, inside a mount namespace where /tmp is read-only.

@@ -10,8 +10,8 @@
 
 #include <QElapsedTimer>
 
-#include "badinput/BadInputFixture.h"
-#include "report/ReportTestSupport.h"
+#include "support/BadInputFixture.h"
+#include "support/Processes.h"
 
 namespace orvanta {
 namespace {

@@ -14,8 +14,9 @@
 #include <QProcess>
 
 #include "app/Startup.h"
-#include "badinput/BadInputFixture.h"
 #include "platform/PathRules.h"
+#include "support/BadInputFixture.h"
+#include "support/DisabledTest.h"
 
 namespace orvanta {
 namespace {
@@ -86,8 +87,7 @@ TEST_F(TwoCopies, EachShowsItsOwnReports)
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"),
-                  QStringLiteral("--gtest_filter=TwoCopies.DISABLED_SecondCopy")});
+                 test::disabledTestAlone("TwoCopies.DISABLED_SecondCopy"));
     ASSERT_TRUE(second.waitForStarted(10000));
 
     walk(photos.path(), true);
@@ -99,7 +99,7 @@ TEST_F(TwoCopies, EachShowsItsOwnReports)
     const QString output = QString::fromLocal8Bit(second.readAll());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(test::passedAlone(output.toStdString())) << output.toStdString();
 
     const std::string secondFolder = lineAfter(output.toStdString(), kSecondFolderLine);
     ASSERT_FALSE(secondFolder.empty()) << output.toStdString();

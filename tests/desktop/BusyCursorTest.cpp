@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "support/WindowFixture.h"
 #include "ui/BusyCursor.h"
 #include "ui/OneLineLabel.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

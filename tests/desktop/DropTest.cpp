@@ -7,9 +7,9 @@
 #include <QUrl>
 
 #include "platform/DisplayText.h"
+#include "support/WindowFixture.h"
 #include "ui/DroppedFile.h"
 #include "ui/OneLineLabel.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

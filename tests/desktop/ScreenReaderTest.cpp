@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 
 #include "platform/DisplayText.h"
+#include "support/WindowFixture.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "platform/DisplayText.h"
 #include "platform/PathRules.h"
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -15,9 +15,9 @@
 
 #include <QTest>
 
-#include "PictureTestSupport.h"
 #include "picture/DecodeJob.h"
 #include "platform/RegularFile.h"
+#include "support/Colours.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 #include "support/ResidentMemory.h"

@@ -7,8 +7,9 @@
 
 #include <jerror.h>
 
-#include "PictureTestSupport.h"
 #include "picture/JpegPicture.h"
+#include "support/Colours.h"
+#include "support/Failures.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 #include "support/ResidentMemory.h"

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "PictureTestSupport.h"
 #include "picture/JpegPicture.h"
+#include "support/Colours.h"
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "PictureTestSupport.h"
 #include "picture/JpegPicture.h"
+#include "support/Colours.h"
 #include "support/JpegWriter.h"
 #include "support/ResidentMemory.h"
 

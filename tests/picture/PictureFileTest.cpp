@@ -8,9 +8,11 @@
 
 #include <jerror.h>
 
-#include "PictureTestSupport.h"
 #include "picture/PictureFile.h"
+#include "support/Colours.h"
+#include "support/Failures.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PictureTestSupport.h"
 #include "platform/RegularFile.h"
 #include "support/Failures.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

@@ -8,10 +8,10 @@
 
 #include "picture/JpegPicture.h"
 #include "support/PictureWait.h"
+#include "support/WindowFixture.h"
 #include "ui/ActivateOnKey.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

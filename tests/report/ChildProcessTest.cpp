@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ReportTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

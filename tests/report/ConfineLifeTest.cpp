@@ -18,12 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfinedRun.h"
-#include "ReportTestSupport.h"
 #include "platform/ClosedMemory.h"
 #include "report/ReportRun.h"
+#include "support/ConfinedRun.h"
 #include "support/JpegWriter.h"
 #include "support/Listeners.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {
@@ -79,11 +79,11 @@ TEST_P(OrphanedTool, IsKilledWhenTheProcessThatStartedItDies)
     const std::string picture = test::writeJpeg(scratch.file("a.jpg"));
     const std::string report = scratch.file("report.txt");
     const Subreaper subreaper;
-    const pid_t parent = test::spawn("/bin/sh",
-                                     {"-c", "\"$@\" > \"$0\" & wait", report, ORVANTA_CONFINER,
-                                      "--output-limit=" + std::to_string(kReportLimit), "--",
-                                      tool, picture},
-                                     scratch.file("shell.txt"));
+    const pid_t parent = test::startProgram({"/bin/sh", "-c", "\"$@\" > \"$0\" & wait", report,
+                                             ORVANTA_CONFINER,
+                                             "--output-limit=" + std::to_string(kReportLimit),
+                                             "--", tool, picture},
+                                            scratch.file("shell.txt"));
     ASSERT_GT(parent, 0);
     ASSERT_TRUE(test::waitUntil([&] { return test::fileBytes(report) == "started\n"; }, 30s));
 

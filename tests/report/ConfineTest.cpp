@@ -24,12 +24,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfinedRun.h"
-#include "ReportTestSupport.h"
 #include "platform/ClosedMemory.h"
 #include "report/ReportRun.h"
+#include "support/ConfinedRun.h"
 #include "support/JpegWriter.h"
 #include "support/Listeners.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

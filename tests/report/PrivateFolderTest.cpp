@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ReportTestSupport.h"
 #include "platform/PrivateFolder.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {

@@ -1,20 +1,29 @@
 // A child process's end is an event: told by the kernel, reaped at once from the event loop,
 // and a stop that never blocks the window's thread, whoever lets the process go.
 
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QObject>
-#include <QSignalSpy>
+#include <QProcess>
 
-#include "ReportTestSupport.h"
 #include "platform/ChildProcess.h"
+#include "support/DisabledTest.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {
@@ -39,19 +48,19 @@ TEST(ProcessEndTest, EndIsToldOnceAndTheProgramReapedWithoutAsking)
     const std::string go = scratch.file("go");
     const auto program =
         test::writeScript(scratch.file("tool"), "while [ ! -e '" + go + "' ]; do sleep 0.01; done");
-    ChildProcess child(program, {}, -1);
+    int calls = 0;
+    ChildProcess child(program, {}, -1, -1, [&] { ++calls; });
     ASSERT_TRUE(child.started());
-    QSignalSpy ended(&child, &ChildProcess::ended);
     turnTheEventLoop();
-    EXPECT_EQ(ended.count(), 0) << "told before the program ended";
+    EXPECT_EQ(calls, 0) << "told before the program ended";
 
     test::writeFile(go, "");
     // Only the event loop runs: nobody calls finished() or waits for the process.
     EXPECT_TRUE(test::waitUntil([&] { return reaped(child.pid()); }));
-    EXPECT_TRUE(test::waitUntil([&] { return ended.count() > 0; }));
+    EXPECT_EQ(calls, 1) << "told as it was reaped";
     turnTheEventLoop();
-    EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(child.finished());
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(ProcessEndTest, ManyProgramsThatEndLeaveNoZombie)
@@ -67,60 +76,67 @@ TEST(ProcessEndTest, ManyProgramsThatEndLeaveNoZombie)
         EXPECT_TRUE(test::waitUntil([&] { return reaped(child->pid()); })) << child->pid();
 }
 
-enum class Listener { BeforeTheEnd, AfterTheEnd, NeverStarted };
+// Whoever reaps the program tells its end, once: the event loop, a look, or a stop that finds it
+// ended; a program that never started has no end to tell.
+/** Waits for the process to end without running the event loop, which would reap it. */
+bool endsUnreaped(pid_t pid)
+{
+    for (int look = 0; look < 2000; ++look) {
+        if (test::processEnded(pid))
+            return !reaped(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
-class WhenEndedTest : public ::testing::TestWithParam<Listener> {};
+enum class Reaper { EventLoop, Finished, Stop, NeverStarted };
 
-TEST_P(WhenEndedTest, CallsBackOnceWheneverItIsAsked)
+class EndToldTest : public ::testing::TestWithParam<Reaper> {};
+
+TEST_P(EndToldTest, OnceByWhoeverReapsIt)
 {
     const test::ScratchFolder scratch;
     const auto program = test::writeScript(scratch.file("quick"), "exit 0");
-    const bool starts = GetParam() != Listener::NeverStarted;
-    ChildProcess child(starts ? program : scratch.file("missing"), {}, -1);
+    const bool starts = GetParam() != Reaper::NeverStarted;
+    int calls = 0;
+    ChildProcess child(starts ? program : scratch.file("missing"), {}, -1, -1, [&] { ++calls; });
     ASSERT_EQ(child.started(), starts);
-    if (GetParam() == Listener::AfterTheEnd) {
-        QSignalSpy ended(&child, &ChildProcess::ended);
-        ASSERT_TRUE(test::waitUntil([&] { return ended.count() > 0; }));
+    if (starts) {
+        // Ended, and left unreaped until the reaper below looks: no event loop runs meanwhile.
+        ASSERT_TRUE(endsUnreaped(child.pid()));
+        EXPECT_EQ(calls, 0);
     }
-    QObject context;
-    int calls = 0;
-    child.whenEnded(&context, [&] { ++calls; });
-    EXPECT_TRUE(test::waitUntil([&] { return calls > 0; }));
+    switch (GetParam()) {
+    case Reaper::EventLoop:
+        EXPECT_TRUE(test::waitUntil([&] { return reaped(child.pid()); }));
+        break;
+    case Reaper::Finished:
+        EXPECT_TRUE(child.finished());
+        break;
+    case Reaper::Stop:
+        child.stop();
+        break;
+    case Reaper::NeverStarted:
+        break;
+    }
+    EXPECT_EQ(calls, starts ? 1 : 0);
     turnTheEventLoop();
-    EXPECT_EQ(calls, 1);
     EXPECT_TRUE(child.finished());
+    EXPECT_EQ(calls, starts ? 1 : 0);
 }
 
-TEST_P(WhenEndedTest, IsDroppedWhenTheContextGoesFirst)
-{
-    const test::ScratchFolder scratch;
-    const auto program = test::writeScript(scratch.file("quick"), "exit 0");
-    ChildProcess child(GetParam() != Listener::NeverStarted ? program : scratch.file("missing"), {},
-                       -1);
-    if (GetParam() == Listener::AfterTheEnd) {
-        QSignalSpy ended(&child, &ChildProcess::ended);
-        ASSERT_TRUE(test::waitUntil([&] { return ended.count() > 0; }));
-    }
-    int calls = 0;
-    {
-        QObject context;
-        child.whenEnded(&context, [&] { ++calls; });
-    }
-    EXPECT_TRUE(test::waitUntil([&] { return child.finished(); }));
-    turnTheEventLoop();
-    EXPECT_EQ(calls, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WhenEndedTest,
-                         ::testing::Values(Listener::BeforeTheEnd, Listener::AfterTheEnd,
-                                           Listener::NeverStarted),
+INSTANTIATE_TEST_SUITE_P(Cases, EndToldTest,
+                         ::testing::Values(Reaper::EventLoop, Reaper::Finished, Reaper::Stop,
+                                           Reaper::NeverStarted),
                          [](const auto& info) {
                              switch (info.param) {
-                             case Listener::BeforeTheEnd:
-                                 return "BeforeTheEnd";
-                             case Listener::AfterTheEnd:
-                                 return "AfterTheEnd";
-                             case Listener::NeverStarted:
+                             case Reaper::EventLoop:
+                                 return "EventLoop";
+                             case Reaper::Finished:
+                                 return "Finished";
+                             case Reaper::Stop:
+                                 return "Stop";
+                             case Reaper::NeverStarted:
                                  return "NeverStarted";
                              }
                              return "";
@@ -199,6 +215,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopTest,
                                            StopCase{"DestructorIgnoringTerm", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program let go while it runs is reaped by the keeper; whoever listened went with it.
+TEST(ProcessEndTest, EndOfAProgramLetGoIsToldToNobody)
+{
+    const test::ScratchFolder scratch;
+    const int letGoBefore = ChildProcess::letGoRunning();
+    int calls = 0;
+    pid_t group = -1;
+    {
+        ChildProcess child(hangingProgram(scratch, false), {}, -1, -1, [&] { ++calls; });
+        ASSERT_TRUE(child.started());
+        group = child.pid();
+        ASSERT_GT(awaitSleeper(scratch), 0);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return reaped(group); }));
+    EXPECT_TRUE(test::waitUntil([&] { return ChildProcess::letGoRunning() == letGoBefore; }));
+    turnTheEventLoop();
+    EXPECT_EQ(calls, 0);
+}
+
 // At program exit there is no event loop left to finish what was let go.
 TEST(ProcessEndTest, FinishLetGoEndsWhatStillRunsWithoutTheEventLoop)
 {
@@ -218,6 +253,50 @@ TEST(ProcessEndTest, FinishLetGoEndsWhatStillRunsWithoutTheEventLoop)
     EXPECT_EQ(ChildProcess::letGoRunning(), 0);
     EXPECT_TRUE(reaped(group));
     EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
+}
+
+// Where the kernel gives no pidfd (here refused as for want of a descriptor), nothing would tell
+// the program's end: it is killed and reaped at once rather than left to run unwatched. Runs the
+// test below in a child, since the refusal cannot be taken back.
+TEST(ProcessEndTest, ProgramWhoseEndCannotBeWatchedIsKilledAtOnce)
+{
+    QProcess inside;
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QCoreApplication::applicationFilePath(),
+                 test::disabledTestAlone("ProcessEndInside.DISABLED_WithoutAPidfd"));
+    ASSERT_TRUE(inside.waitForFinished(60000));
+    const std::string output = inside.readAll().toStdString();
+    EXPECT_EQ(inside.exitCode(), 0) << output;
+    EXPECT_TRUE(test::passedAlone(output)) << output;
+}
+
+/** From now on every pidfd_open of this process fails with EMFILE. */
+void refusePidfds()
+{
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(rules)), rules};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+}
+
+// Run only by the test above.
+TEST(ProcessEndInside, DISABLED_WithoutAPidfd)
+{
+    ASSERT_NO_FATAL_FAILURE(refusePidfds());
+    const test::ScratchFolder scratch;
+    int calls = 0;
+    ChildProcess child(hangingProgram(scratch, true), {}, -1, -1, [&] { ++calls; });
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(reaped(child.pid())) << "left running";
+    EXPECT_TRUE(child.finished());
+    // Killed with it; the kernel takes a moment to tear down what the program had started.
+    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(child.pid()).empty(); }));
+    EXPECT_EQ(calls, 0) << "told an end nobody watched";
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QObject>
 
-#include "ReportTestSupport.h"
 #include "platform/PrivateFolder.h"
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
+#include "support/CapturedStandardError.h"
 #include "support/JpegWriter.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {
@@ -187,11 +187,11 @@ TEST_F(ReportRunTest, ReportReplacedByAFolderIsNeverReady)
     ReportRun run(fakeTool("wait-for " + go + "\nprint report\\n"), "photo.jpg", reports_.path());
     ASSERT_EQ(::unlink(run.reportPath().c_str()), 0);
     ASSERT_EQ(::mkdir(run.reportPath().c_str(), 0700), 0);
-    bool ended = false;
-    QObject context;
-    run.whenToolEnded(&context, [&] { ended = true; });
+    ASSERT_EQ(test::childProcesses().size(), 1u);
+    const pid_t tool = test::childProcesses().front();
     test::writeFile(go, "");
-    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    // Reaped by the event loop: the tool has ended, whatever reportReady() says.
+    ASSERT_TRUE(test::waitUntil([&] { return !test::processState(tool); }));
     EXPECT_FALSE(run.reportReady());
     struct stat status {};
     ASSERT_EQ(::lstat(run.reportPath().c_str(), &status), 0);
@@ -319,29 +319,27 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
     EXPECT_EQ(run.readReport(), "partial\n");
 }
 
-// A wait can end on the tool's end instead of looking again and again.
-TEST_F(ReportRunTest, WhenToolEndedCallsBackOnceTheToolHasEnded)
+// What the launcher says reaches standard error once the event loop has reaped the tool, before
+// anyone looks for the report; looking again tells it no second time.
+TEST_F(ReportRunTest, LauncherWordsAreToldAsTheToolIsReaped)
 {
-    const std::string go = scratch_.file("go");
-    ReportRun run(fakeTool("wait-for " + go + "\nprint done\\n"), "photo.jpg", reports_.path());
-    QObject context;
-    int calls = 0;
-    bool readyWhenCalled = false;
-    run.whenToolEnded(&context, [&] {
-        ++calls;
-        readyWhenCalled = run.reportReady();
-    });
-    for (int look = 0; look < 20; ++look)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 0) << "the tool still runs";
+    const std::string tool = scratch_.file("not-a-program");
+    test::writeFile(tool, "neither ELF nor script\n");
+    ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
+    const test::CapturedStandardError errors(scratch_.file("errors.txt"));
+    ReportRun run(tool, "photo.jpg", reports_.path());
+    ASSERT_EQ(test::childProcesses().size(), 1u);
+    const pid_t launcher = test::childProcesses().front();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::processState(launcher); }));
 
-    test::writeFile(go, "");
-    ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }));
-    EXPECT_TRUE(readyWhenCalled);
-    EXPECT_EQ(run.readReport(), "done\n");
-    for (int look = 0; look < 20; ++look)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1);
+    const std::string line =
+        "orvanta: " + tool + ": orvanta-confine: cannot execute the tool: Exec format error";
+    const std::vector<std::string> lines = errors.programLines();
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].substr(0, line.size()), line);
+    EXPECT_TRUE(run.reportReady());
+    EXPECT_EQ(run.readReport(), "");
+    EXPECT_EQ(errors.programLines(), lines);
 }
 
 TEST_F(ReportRunTest, ThrowsWhenTheReportFileCannotBeMade)

@@ -2,11 +2,12 @@
 
 #include <QPlainTextEdit>
 
+#include "support/Colours.h"
 #include "support/PictureWait.h"
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {
@@ -22,10 +23,7 @@ QRect boxOf(const QImage& image, const QColor& colour, int tolerance)
     QRect box;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) <= tolerance &&
-                std::abs(pixel.green() - colour.green()) <= tolerance &&
-                std::abs(pixel.blue() - colour.blue()) <= tolerance)
+            if (test::colourDistance(image.pixelColor(x, y), colour) <= tolerance)
                 box |= QRect(x, y, 1, 1);
         }
     }

@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include "support/WindowFixture.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -1,5 +1,7 @@
 #include "support/JpegEdits.h"
 
+#include "support/JpegWriter.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,35 +110,16 @@ Bytes withScanCount(const Bytes& progressive, int scanCount)
 
 Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COLOR_SPACE jpegSpace)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, jpegSpace);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-
-    Bytes row(static_cast<std::size_t>(width) * 4);
-    for (std::size_t i = 0; i < row.size(); ++i)
-        row[i] = cmyk[i % 4];
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const JpegForm form{.width = width,
+                        .height = height,
+                        .components = 4,
+                        .rowSpace = JCS_CMYK,
+                        .fileSpace = jpegSpace,
+                        .quality = 95};
+    return compressJpeg(form, [&](int, JSAMPLE* row) {
+        for (int i = 0; i < width * 4; ++i)
+            row[i] = cmyk[i % 4];
+    });
 }
 
 } // namespace orvanta::test

@@ -1,13 +1,11 @@
 #include "support/JpegWriter.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <jpeglib.h>
 
 namespace orvanta::test {
 
@@ -36,51 +34,71 @@ std::vector<JSAMPLE> pictureRow(const JpegOptions& options, int quarter)
 
 } // namespace
 
-std::vector<unsigned char> jpegBytes(const JpegOptions& options)
+std::vector<unsigned char> compressJpeg(const JpegForm& form, const JpegRowFiller& fillRow)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    jpeg_mem_dest(&info, &buffer, &size);
 
-    const int components = options.greyscale ? 1 : 3;
-    cinfo.image_width = static_cast<JDIMENSION>(options.width);
-    cinfo.image_height = static_cast<JDIMENSION>(options.height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = options.greyscale ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, options.quality, TRUE);
-    if (options.progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
+    info.image_width = static_cast<JDIMENSION>(form.width);
+    info.image_height = static_cast<JDIMENSION>(form.height);
+    info.input_components = form.components;
+    info.in_color_space = form.rowSpace;
+    jpeg_set_defaults(&info);
+    if (form.fileSpace != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, form.fileSpace);
+    jpeg_set_quality(&info, form.quality, TRUE);
+    if (form.progressive)
+        jpeg_simple_progression(&info);
+    info.arith_code = form.arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
 
-    const std::vector<JSAMPLE> top = pictureRow(options, 0);
-    const std::vector<JSAMPLE> bottom = pictureRow(options, 2);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const bool lowerHalf = cinfo.next_scanline >= cinfo.image_height / 2;
-        JSAMPROW rows[] = {const_cast<JSAMPLE*>(lowerHalf ? bottom.data() : top.data())};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(form.width) * form.components);
+    while (info.next_scanline < info.image_height) {
+        fillRow(static_cast<int>(info.next_scanline), row.data());
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
+    jpeg_finish_compress(&info);
     std::vector<unsigned char> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
+    jpeg_destroy_compress(&info);
     std::free(buffer);
     return bytes;
+}
+
+std::vector<unsigned char> jpegBytes(const JpegOptions& options)
+{
+    const std::vector<JSAMPLE> top = pictureRow(options, 0);
+    const std::vector<JSAMPLE> bottom = pictureRow(options, 2);
+    const JpegForm form{.width = options.width,
+                        .height = options.height,
+                        .components = options.greyscale ? 1 : 3,
+                        .rowSpace = options.greyscale ? JCS_GRAYSCALE : JCS_RGB,
+                        .quality = options.quality,
+                        .progressive = options.progressive,
+                        .arithmetic = options.arithmetic};
+    return compressJpeg(form, [&](int y, JSAMPLE* row) {
+        const std::vector<JSAMPLE>& half = y >= options.height / 2 ? bottom : top;
+        std::memcpy(row, half.data(), half.size());
+    });
 }
 
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << "cannot create " << path;
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ASSERT_GT(n, 0) << "cannot write " << path;
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
         done += static_cast<size_t>(n);
     }
     ::close(fd);

@@ -1,11 +1,35 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QColor>
 
+#include <jpeglib.h>
+
 namespace orvanta::test {
+
+/** What libjpeg is told of a picture before its rows. */
+struct JpegForm {
+    int width = 64;
+    int height = 48;
+    /** Samples a pixel in the rows given: 1 with JCS_GRAYSCALE, 3 with JCS_RGB, 4 with JCS_CMYK. */
+    int components = 3;
+    J_COLOR_SPACE rowSpace = JCS_RGB;
+    /** The file's colour space; JCS_UNKNOWN leaves it to libjpeg's defaults for rowSpace. */
+    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;
+    int quality = 90;
+    bool progressive = false;
+    bool arithmetic = false;
+};
+
+/** Fills row `y` of the picture, width x components samples, called for each row in turn. */
+using JpegRowFiller = std::function<void(int y, JSAMPLE* row)>;
+
+/** A JPEG file's bytes, compressed by libjpeg from the rows `fillRow` gives. */
+std::vector<unsigned char> compressJpeg(const JpegForm& form, const JpegRowFiller& fillRow);
 
 struct JpegOptions {
     int width = 64;
@@ -23,7 +47,7 @@ struct JpegOptions {
 /** A JPEG file's bytes: a picture of one colour (or of four quarters), written with libjpeg. */
 std::vector<unsigned char> jpegBytes(const JpegOptions& options = {});
 
-/** Writes bytes to a path given as the file system's bytes; fails the test on error. */
+/** Writes bytes to a path given as the file system's bytes; throws when it cannot. */
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFile(const std::string& path, const std::string& text);
 

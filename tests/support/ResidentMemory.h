@@ -1,13 +1,13 @@
 #pragma once
 
 #include <fstream>
+#include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace orvanta::test {
 
-/** This process's resident memory now, in bytes. */
+/** This process's resident memory now, in bytes; 0 when it cannot be read. */
 inline long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -17,12 +17,24 @@ inline long residentBytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-/** The most this process has had resident since it started, in KiB. */
+/**
+ * The most this process has had resident since it started, in KiB (VmHWM); 0 when it cannot be
+ * read. Not getrusage's figure: a program started by posix_spawn inherits the peak of its
+ * parent, whose memory it ran in until its exec.
+ */
 inline long peakResidentKilobytes()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    while (status >> name) {
+        if (name == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
 }
 
 } // namespace orvanta::test

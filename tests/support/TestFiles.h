@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 
@@ -32,5 +35,18 @@ std::string writeStandIn(const std::string& path, const std::string& script);
 
 /** Copies the compiled program at `from` to `path` as an executable; returns `path`. */
 std::string copyProgram(const std::string& from, const std::string& path);
+
+/** A file's bytes and permission bits, to show that looking at it changed neither. */
+struct FileState {
+    std::vector<unsigned char> bytes;
+    mode_t mode = 0;
+    bool exists = false;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path);
+
+/** The names in a folder, sorted; none when it cannot be read. */
+std::vector<std::string> folderEntries(const std::string& folder);
 
 } // namespace orvanta::test

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "support/WindowFixture.h"
 #include "ui/HandlerEdge.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -11,10 +11,11 @@
 #include "picture/DecodeJob.h"
 #include "picture/JpegPicture.h"
 #include "platform/RegularFile.h"
+#include "support/Colours.h"
 #include "support/PictureWait.h"
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/TImage.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {
@@ -40,8 +41,7 @@ QColor colourOf(const Path& file)
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
-           std::abs(a.blue() - b.blue()) <= 8;
+    return test::colourDistance(a, b) <= 8;
 }
 
 /** Three one-colour files, opened on the first as the folder lists them. */

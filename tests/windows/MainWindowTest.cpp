@@ -8,11 +8,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/WindowGeometry.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

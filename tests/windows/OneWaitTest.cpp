@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "report/ReportTestSupport.h"
+#include "support/Processes.h"
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

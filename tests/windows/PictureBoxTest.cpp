@@ -5,6 +5,7 @@
 
 #include "picture/JpegPicture.h"
 #include "support/CapturedReports.h"
+#include "support/Colours.h"
 #include "support/JpegWriter.h"
 #include "support/PictureWait.h"
 #include "ui/TImage.h"
@@ -15,10 +16,9 @@ namespace {
 const QColor background(10, 200, 10);
 const QColor pictureColour(220, 30, 30);
 
-bool near(QColor a, QColor b)
+bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-           std::abs(a.blue() - b.blue()) <= 6;
+    return test::colourDistance(a, b) <= 6;
 }
 
 /** A preview-sized box on a background of a known colour. */

@@ -10,12 +10,12 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "report/ReportTestSupport.h"
 #include "report/ReportText.h"
 #include "support/PictureWait.h"
+#include "support/Processes.h"
+#include "support/WindowFixture.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,28 +20,15 @@
 #include "support/JpegWriter.h"
 #include "support/PictureWait.h"
 #include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
 #include "ui/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "windows/WindowFixture.h"
 
 namespace orvanta::test {
-
-/** A file's bytes and permission bits, to show that looking at it changed neither. */
-struct FileState {
-    std::vector<unsigned char> bytes;
-    mode_t mode = 0;
-    bool exists = false;
-    bool operator==(const FileState&) const = default;
-};
-
-FileState fileState(const std::string& path);
-
-/** The names in a folder, sorted; none when it cannot be read. */
-std::vector<std::string> folderEntries(const std::string& folder);
 
 /**
  * Both windows as start-up makes them (the main one on screen), with the error reporting

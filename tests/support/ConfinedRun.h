@@ -9,16 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "ReportTestSupport.h"
-
-extern char** environ;
+#include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 namespace orvanta::test {
 
@@ -29,37 +26,15 @@ struct Outcome {
 };
 
 /**
- * Starts `program` with `arguments` and this process's environment, standard input from
- * /dev/null, standard output into `outputPath` and standard error into `errorPath` (/dev/null
- * when empty); its process id, or -1 when it could not start.
+ * Runs `program` with `arguments` as startProgram starts it, standard output into `outputPath`
+ * and standard error into `errorPath` (/dev/null when empty), and waits for its end, bounded.
  */
-inline pid_t spawn(std::string program, const std::vector<std::string>& arguments,
+inline Outcome run(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& outputPath, const std::string& errorPath = {})
 {
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_addopen(&actions, 2,
-                                       errorPath.empty() ? "/dev/null" : errorPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-/** Runs `program` as `spawn` starts it and waits for its end, bounded. */
-inline Outcome run(std::string program, const std::vector<std::string>& arguments,
-                   const std::string& outputPath, const std::string& errorPath = {})
-{
-    const pid_t pid = spawn(program, arguments, outputPath, errorPath);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = startProgram(argv, outputPath, errorPath);
     Outcome outcome;
     EXPECT_GT(pid, 0) << program;
     if (pid <= 0)

@@ -1,5 +1,8 @@
 #pragma once
 
+// Waiting as the program does (with the event loop running), and what /proc tells of this
+// process, its children and their groups.
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -104,23 +109,30 @@ inline bool processEnded(pid_t pid)
     return !isRunning(processState(pid));
 }
 
-/** Processes of the group that still run (zombies left to init do not count). */
-inline std::vector<pid_t> liveGroupMembers(pid_t group)
+/** The processes in /proc whose state `wanted` accepts. */
+inline std::vector<pid_t> processesWhere(const std::function<bool(const ProcessState&)>& wanted)
 {
-    std::vector<pid_t> members;
+    std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
-        return members;
+        return found;
     while (const dirent* entry = ::readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
         if (pid <= 0)
             continue;
         const auto state = processState(pid);
-        if (isRunning(state) && state->group == group)
-            members.push_back(pid);
+        if (state && wanted(*state))
+            found.push_back(pid);
     }
     ::closedir(proc);
-    return members;
+    return found;
+}
+
+/** Processes of the group that still run (zombies left to init do not count). */
+inline std::vector<pid_t> liveGroupMembers(pid_t group)
+{
+    return processesWhere(
+        [group](const ProcessState& state) { return isRunning(state) && state.group == group; });
 }
 
 /**
@@ -129,20 +141,7 @@ inline std::vector<pid_t> liveGroupMembers(pid_t group)
  */
 inline std::vector<pid_t> childProcesses()
 {
-    std::vector<pid_t> children;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return children;
-    while (const dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid <= 0)
-            continue;
-        const auto state = processState(pid);
-        if (state && state->parent == ::getpid())
-            children.push_back(pid);
-    }
-    ::closedir(proc);
-    return children;
+    return processesWhere([](const ProcessState& state) { return state.parent == ::getpid(); });
 }
 
 /** Children that still run (zombies not yet reaped do not count). */
@@ -153,6 +152,19 @@ inline std::vector<pid_t> runningChildren()
         if (isRunning(processState(pid)))
             running.push_back(pid);
     return running;
+}
+
+/** Bytes this process has read through read() and its kin so far (/proc/self/io, "rchar"). */
+inline long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    return -1;
 }
 
 /** The kernel's Landlock ABI version; 0 without Landlock. */
