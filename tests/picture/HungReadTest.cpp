@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTest>
 
 #include "picture/DecodeJob.h"
 #include "picture/PictureMemory.h"
 #include "platform/RegularFile.h"
 #include "support/JpegWriter.h"
+#include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 
 namespace orvanta {
@@ -37,28 +37,26 @@ public:
     {
         test::writeFile(scratch + "/delay", "0");
         ::mkdir(path_.c_str(), 0700);
-        server_.start(QStringLiteral(ORVANTA_SLOWFOLDER),
-                      {QString::fromStdString(mirrored), QString::fromStdString(path_),
-                       QString::fromStdString(scratch + "/delay"), QString::fromStdString(log_)});
-        mounted_ = server_.waitForStarted(10000) &&
-                   QTest::qWaitFor([this] { return listedInMounts(); }, 10000);
+        server_ = test::startProgram({ORVANTA_SLOWFOLDER, mirrored, path_, scratch + "/delay", log_});
+        mounted_ = server_ > 0 && QTest::qWaitFor([this] { return listedInMounts(); }, 10000);
     }
     ~SlowMount()
     {
+        if (server_ <= 0)
+            return;
         answer();
-        QProcess::execute(QStringLiteral("fusermount3"),
-                          {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromStdString(path_)});
-        server_.terminate();
-        if (!server_.waitForFinished(10000))
-            server_.kill();
+        // Unmounted first: the server ends when the kernel tells it the mount has gone.
+        test::awaitProgram(test::startProgram({"fusermount3", "-u", "-z", path_}));
+        ::kill(server_, SIGTERM);
+        test::awaitProgram(server_);
     }
     SlowMount(const SlowMount&) = delete;
     SlowMount& operator=(const SlowMount&) = delete;
 
     bool mounted() const { return mounted_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void hang() { ::kill(static_cast<pid_t>(server_.processId()), SIGUSR1); }
-    void answer() { ::kill(static_cast<pid_t>(server_.processId()), SIGUSR2); }
+    void hang() { ::kill(server_, SIGUSR1); }
+    void answer() { ::kill(server_, SIGUSR2); }
     void forgetCalls() { std::ofstream(log_, std::ios::trunc); }
     /** The calls the file system logged since they were forgotten, a line each. */
     std::string calls() const
@@ -80,7 +78,7 @@ private:
 
     std::string path_;
     std::string log_;
-    QProcess server_;
+    pid_t server_ = -1;
     bool mounted_ = false;
 };
 
