@@ -23,7 +23,8 @@ namespace orvanta::bench {
 namespace {
 
 // The pause before each look for the report, as the program waits it.
-constexpr double kReportPauseMs = std::chrono::duration<double, std::milli>(ReportWait{}.pause).count();
+constexpr double kReportPauseMs =
+    std::chrono::duration<double, std::milli>(ReportWait{}.pause).count();
 constexpr double kAllowance = 1.10;
 constexpr double kStallTargetMs = 50;
 constexpr double kLargeTargetMs = 30;

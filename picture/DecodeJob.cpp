@@ -150,7 +150,6 @@ struct DecodeJob::Work {
     }
 };
 
-
 DecodeJob::DecodeJob(const Path& file, PictureMemory::Need need)
     : work_(std::make_shared<Work>())
 {

@@ -50,7 +50,8 @@ QImage imageInLargePages(int width, int height, QImage::Format format)
 
 PrefaultedPixels::PrefaultedPixels(const QImage& image)
 {
-    const std::uint64_t step = std::max<std::uint64_t>(pageMemory::hugePageSize(), kFaultStepWithoutHugePages);
+    const std::uint64_t step =
+        std::max<std::uint64_t>(pageMemory::hugePageSize(), kFaultStepWithoutHugePages);
     const auto bytes = static_cast<std::uint64_t>(image.sizeInBytes());
     if (image.isNull() || bytes < step)
         return;

@@ -17,7 +17,8 @@ namespace {
 std::size_t hugePageSizeFromKernel()
 {
     std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string setting((std::istreambuf_iterator<char>(enabled)), std::istreambuf_iterator<char>());
+    std::string setting((std::istreambuf_iterator<char>(enabled)),
+                        std::istreambuf_iterator<char>());
     if (setting.find("[never]") != std::string::npos)
         return 0;
     std::ifstream size("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");

@@ -37,7 +37,8 @@ public:
     {
         test::writeFile(scratch + "/delay", "0");
         ::mkdir(path_.c_str(), 0700);
-        server_ = test::startProgram({ORVANTA_SLOWFOLDER, mirrored, path_, scratch + "/delay", log_});
+        server_ =
+            test::startProgram({ORVANTA_SLOWFOLDER, mirrored, path_, scratch + "/delay", log_});
         mounted_ = server_ > 0 && QTest::qWaitFor([this] { return listedInMounts(); }, 10000);
     }
     ~SlowMount()

@@ -99,7 +99,8 @@ TEST(PictureMemory, RoomOnItsWayBackHoldsEveryGrantUntilItIsBack)
     wishes.ask("old click", Need::Now);
     wishes.room("old click").letGo();
     wishes.ask("new click", Need::Now);
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "old click"})) << "a room was free, but not yet back";
+    EXPECT_EQ(wishes.granted(), (Order{"preview", "old click"}))
+        << "a room was free, but not yet back";
     wishes.drop("old click");
     EXPECT_EQ(wishes.granted(), (Order{"preview", "old click", "new click"}));
 }
