@@ -3,6 +3,9 @@ output at scale 1, 2 and 1.5, and two outputs with the main window on the second
 pointer on the first. In each, F11 three times with Escape between: the picture window's own
 area must be the output's width - 10 by height - 50 (KWin draws the title bar around it), never
 resized by KWin, on the main window's output; at the third, Meta+PgUp must still maximize it.
+The program's pointer must never ask for frame callbacks, and the program must not end by
+itself: Qt 6.4's Wayland client crashed under KWin in about one run in seven while it animated
+the busy pointer.
 
     kwin.py <program> <scratch folder> <picture>
 
@@ -170,12 +173,16 @@ def run_case(name, outputs, scale):
                 failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
             if set(record["outputs"]) != {wanted}:
                 failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+        failures += mutter.still_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
-              f"; main window on the output at {wanted}", flush=True)
+              f"; main window on the output at {wanted}; pointer pictures "
+              f"{log.pointer_pictures()[0]}", flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
+        if process.poll() is not None:
+            fail(f"the program ended by itself ({process.returncode})")
     finally:
         mutter.end_program(process)
         kwin.stop()
