@@ -1,11 +1,54 @@
 #include "ui/BusyCursor.h"
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
 namespace orvanta {
 
 namespace {
+
+// The busy pointer is drawn in a box of this many units, the cursor size Qt's Wayland client
+// takes when XCURSOR_SIZE does not say.
+constexpr qreal kUnits = 24;
+constexpr QPointF kArrowTip(2, 2);
+
+int cursorSize()
+{
+    const int fromEnvironment = qEnvironmentVariableIntValue("XCURSOR_SIZE");
+    return fromEnvironment > 0 ? fromEnvironment : int(kUnits);
+}
+
+/** An arrow with a progress ring below its right: what a busy pointer looks like, held still. */
+QPixmap stillBusyPointer(int size, int scale)
+{
+    QPixmap pixmap(size * scale, size * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / kUnits, size / kUnits);
+    const QPolygonF arrow({kArrowTip, {2, 18}, {6, 14.5}, {9, 21}, {11.5, 20}, {8.5, 13.5},
+                           {13.5, 13.5}});
+    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(arrow);
+
+    const QRectF ring(13, 13, 9, 9);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(ring.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(160, 160, 160), 2.2));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, 90 * 16, -120 * 16); // a third of the ring, clockwise from the top
+    return pixmap;
+}
 
 struct SavedCursor {
     QPointer<QWidget> widget;
@@ -32,8 +75,9 @@ std::vector<SavedCursor> showBusy(QWidget& window)
         if (child->testAttribute(Qt::WA_SetCursor) && !child->isWindow())
             saved.push_back({child, child->cursor(), true});
     }
+    const QCursor busy = busyCursor(QGuiApplication::platformName(), window.devicePixelRatioF());
     for (const SavedCursor& entry : saved)
-        entry.widget->setCursor(Qt::BusyCursor);
+        entry.widget->setCursor(busy);
     return saved;
 }
 
@@ -50,6 +94,18 @@ void restore(const std::vector<SavedCursor>& saved)
 }
 
 } // namespace
+
+QCursor busyCursor(QStringView platform, qreal devicePixelRatio)
+{
+    if (!platform.startsWith(u"wayland"))
+        return QCursor(Qt::BusyCursor);
+    // A Wayland buffer has a whole scale: a fractional ratio takes the next one up, which the
+    // compositor scales down.
+    const int scale = std::max(1, int(std::ceil(devicePixelRatio)));
+    const int size = cursorSize();
+    const QPoint hotSpot = (kArrowTip * (size / kUnits)).toPoint();
+    return QCursor(stillBusyPointer(size, scale), hotSpot.x(), hotSpot.y());
+}
 
 BusyCursor::BusyCursor(QWidget& window)
     : window_(&window)

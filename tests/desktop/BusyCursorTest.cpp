@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <string>
 
 #include "support/WindowFixture.h"
 #include "ui/BusyCursor.h"
@@ -47,6 +50,48 @@ TEST(BusyCursorGuard, AWindowsOwnCursorComesBack)
         EXPECT_FALSE(other.testAttribute(Qt::WA_SetCursor));
     }
     EXPECT_EQ(window.cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(BusyPointer, StillOnWaylandAtTheWindowsScaleAndTheThemesSize)
+{
+    struct Case {
+        const char* platform;
+        qreal ratio;
+        const char* themeSize; // XCURSOR_SIZE, or none
+        int scale;             // of the still picture; 0: the desktop's own busy cursor
+        int size;
+    };
+    const Case cases[] = {
+        {"xcb", 1, nullptr, 0, 0},         {"xcb", 2, "48", 0, 0},
+        {"offscreen", 1, nullptr, 0, 0},   {"wayland", 1, nullptr, 1, 24},
+        {"wayland", 1.5, nullptr, 2, 24},  {"wayland", 2, nullptr, 2, 24},
+        {"wayland", 1, "48", 1, 48},       {"wayland", 2, "0", 2, 24},
+        {"wayland-egl", 1, nullptr, 1, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " at " + std::to_string(c.ratio) + ", size " +
+                     (c.themeSize ? c.themeSize : "unset"));
+        if (c.themeSize)
+            qputenv("XCURSOR_SIZE", c.themeSize);
+        else
+            qunsetenv("XCURSOR_SIZE");
+        const QCursor cursor = busyCursor(QString::fromLatin1(c.platform), c.ratio);
+        qunsetenv("XCURSOR_SIZE");
+        if (c.scale == 0) {
+            EXPECT_EQ(cursor.shape(), Qt::BusyCursor);
+            continue;
+        }
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+        const QPixmap pixmap = cursor.pixmap();
+        EXPECT_EQ(pixmap.devicePixelRatio(), c.scale);
+        EXPECT_EQ(pixmap.size(), QSize(c.size, c.size) * c.scale);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(c.size / 12, c.size / 12)) << "the arrow's tip";
+        const QImage image = pixmap.toImage();
+        EXPECT_GT(qAlpha(image.pixel(cursor.hotSpot() * c.scale)), 0) << "drawn at the hot spot";
+        EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, 0)), 0) << "clear beside the arrow";
+        EXPECT_GT(qAlpha(image.pixel(image.width() * 3 / 4, image.height() * 3 / 4)), 0)
+            << "the ring drawn below the arrow's right";
+    }
 }
 
 TEST(BusyCursorGuard, AWindowGoneWhileWaitingIsForgotten)

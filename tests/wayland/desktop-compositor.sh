@@ -3,7 +3,8 @@
 # with the accessibility bus: headless mutters (GNOME) or virtual KWins (KDE Plasma); mutter.py
 # and kwin.py say which cases.
 #   desktop-compositor.sh mutter|kwin <orvanta-program>
-# Exits 77 (skipped) only when that compositor is not installed.
+# Exits 77 (skipped) only when that compositor is not installed or cannot start here (the
+# driver says why and exits 77).
 set -eu
 
 compositor=$1
@@ -28,7 +29,10 @@ photos="$scratch/photos"
 mkdir "$photos"
 stripes_jpeg "$photos/stripes.jpg"
 
+status=0
 /usr/bin/python3 "$here/$compositor.py" "$program" "$scratch" "$photos/stripes.jpg" \
-    2>"$scratch/drive.log" || fail "driving the program in $compositor failed"
+    2>"$scratch/drive.log" || status=$?
+[ "$status" -ne 77 ] || skip "$(sed -n 's/^SKIP: //p' "$scratch/drive.log" | tail -n 1)"
+[ "$status" -eq 0 ] || fail "driving the program in $compositor failed"
 cat "$scratch/drive.log" >&2
 echo ok

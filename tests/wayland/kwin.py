@@ -3,6 +3,9 @@ output at scale 1, 2 and 1.5, and two outputs with the main window on the second
 pointer on the first. In each, F11 three times with Escape between: the picture window's own
 area must be the output's width - 10 by height - 50 (KWin draws the title bar around it), never
 resized by KWin, on the main window's output; at the third, Meta+PgUp must still maximize it.
+The program's pointer must never ask for frame callbacks, and the program must not end by
+itself: Qt 6.4's Wayland client crashed under KWin in about one run in seven while it animated
+the busy pointer.
 
     kwin.py <program> <scratch folder> <picture>
 
@@ -22,6 +25,14 @@ import time
 
 import mutter
 from desktop import application, children, fail, poll
+
+# What desktop-compositor.sh reports as skipped: KWin cannot run here at all.
+CANNOT_RUN = 77
+
+
+def cannot_run(reason):
+    print("SKIP: " + reason, file=sys.stderr)
+    sys.exit(CANNOT_RUN)
 
 # Linux key codes of the keys typed, by the keysyms mutter.py names them with.
 KEY_CODES = {mutter.KEY_RETURN: 28, mutter.KEY_ESCAPE: 1, mutter.KEY_F11: 87,
@@ -111,23 +122,33 @@ class Kwin:
         for variable in ("WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
             self.environment.pop(variable, None)
-        self.log = open(os.path.join(mutter.SCRATCH, f"kwin-{name}.log"), "wb")
-        self.process = subprocess.Popen(
-            [binary, "--virtual", "--width", "1920", "--height", "1080", "--output-count",
-             str(outputs), "--scale", str(scale), "--socket", "wayland-0", "--no-lockscreen"],
-            env=self.environment, stdout=self.log, stderr=self.log, start_new_session=True)
+        self.log_path = os.path.join(mutter.SCRATCH, f"kwin-{name}.log")
+        self.log = open(self.log_path, "wb")
+        try:
+            self.process = subprocess.Popen(
+                [binary, "--virtual", "--width", "1920", "--height", "1080", "--output-count",
+                 str(outputs), "--scale", str(scale), "--socket", "wayland-0",
+                 "--no-lockscreen"],
+                env=self.environment, stdout=self.log, stderr=self.log, start_new_session=True)
+        except OSError as error:
+            # The copy sits in a folder that refuses programs (mounted noexec), say.
+            cannot_run(f"KWin does not start here: {error}")
         self.display = os.path.join(self.runtime, "wayland-0")
-        poll("KWin's Wayland socket", 30, lambda: self.alive() and os.path.exists(self.display))
+        poll("KWin's Wayland socket", 60, self.listening)
 
-    def alive(self):
+    def listening(self):
+        """Whether KWin's socket is there; KWin that ends before it cannot run here."""
         if self.process.poll() is not None:
-            fail(f"KWin ended ({self.process.returncode})")
-        return True
+            with open(self.log_path, errors="replace") as log:
+                said = log.read().strip().splitlines()[-1:]
+            cannot_run(f"KWin ended at start ({self.process.returncode}): " +
+                       (said[0] if said else "it said nothing"))
+        return os.path.exists(self.display)
 
     def keyboard(self):
         keys = FakeInput(self.display)
         if not keys.offered:
-            fail("KWin offers no fake input")
+            cannot_run("KWin offers no fake input, so no keys can be typed")
         return keys
 
     def stop(self):
@@ -170,12 +191,16 @@ def run_case(name, outputs, scale):
                 failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
             if set(record["outputs"]) != {wanted}:
                 failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+        failures += mutter.still_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
-              f"; main window on the output at {wanted}", flush=True)
+              f"; main window on the output at {wanted}; pointer pictures "
+              f"{log.pointer_pictures()[0]}", flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
+        if process.poll() is not None:
+            fail(f"the program ended by itself ({process.returncode})")
     finally:
         mutter.end_program(process)
         kwin.stop()

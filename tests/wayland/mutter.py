@@ -5,7 +5,8 @@ the first. In each, F11 three times with Escape between: the picture window must
 the main window's monitor's width - 10 by height - 50 in the window's own units (its outer
 size: Qt draws the title bar itself under mutter), not maximized, on one monitor (mutter 43
 opens it on the pointer's, which nothing Qt 6.4 sends changes); at the third, Super+Up must
-still maximize it.
+still maximize it. Throughout, the program's pointer must never ask for frame callbacks: an
+animated one crashes Qt 6.4's Wayland client at times.
 
     mutter.py <program> <scratch folder> <picture>
 
@@ -272,6 +273,24 @@ class ProtocolLog:
                 (on.add if message == "enter" else on.discard)(objects.output_entered(arguments))
         return on
 
+    def pointer_pictures(self):
+        """How many pictures the program attached to its pointer's surfaces, and how many frame
+        callbacks it asked of them. Qt 6.4 asks for one at each picture of an animated cursor
+        and frees it while running it (QTBUG-117067): the program must show still ones."""
+        cursors, attached, frames = set(), 0, 0
+        for request, kind, number, message, arguments in self.messages():
+            if not request:
+                continue
+            if kind == "wl_pointer" and message == "set_cursor":
+                cursors.update(re.findall(r"wl_surface@(\d+)", arguments))
+            elif kind == "wl_surface" and number in cursors:
+                if message == "attach":
+                    attached += 1
+                elif message == "frame":
+                    frames += 1
+                elif message == "destroy":
+                    cursors.discard(number)
+        return attached, frames
 
     def showings(self):
         """Each picture window shown so far: its last window geometry (x, y, width, height),
@@ -456,6 +475,12 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
     return seen
 
 
+def still_pointer(log):
+    """The failure, if any, of a pointer that asked for frame callbacks."""
+    _, frames = log.pointer_pictures()
+    return [f"the pointer asked for {frames} frame callbacks: an animated cursor"] if frames else []
+
+
 def run_case(name, monitors, scales, layout_mode):
     mutter = Mutter(name, monitors, logical=layout_mode == 1)
     process = None
@@ -503,9 +528,11 @@ def run_case(name, monitors, scales, layout_mode):
             # Qt 6.4 can tell it (an xdg parent did not change that): only one, though.
             if len(set(outputs)) != 1 or (len(monitors) == 1 and outputs[0] != (x, y)):
                 failures.append(f"F11 {number}: entered outputs at {list(outputs)}")
+        failures += still_pointer(log)
         line = (f"mutter {name:24} F11 1-3: outer " +
                 ", ".join(f"{s[0]}x{s[1]} on output at {o}" for s, _, o, _ in places) +
-                f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}")
+                f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; " +
+                f"pointer pictures {log.pointer_pictures()[0]}")
         print(line, flush=True)
         if failures:
             fail(f"mutter {name}: " + "; ".join(failures))
