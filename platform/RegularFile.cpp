@@ -12,7 +12,6 @@
 
 #include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
-#include "platform/PageMemory.h"
 
 namespace orvanta {
 
@@ -49,21 +48,6 @@ std::size_t readSome(const FileDescriptor& file, unsigned char* into, std::size_
         if (errno != EINTR)
             refuse(path);
     }
-}
-
-/**
- * Takes memory for `size` bytes at once. A camera's file is read into fresh memory of its size:
- * faulted in a page at a time as the read copied into it, 13.6 MB took 7 ms; asked for in huge
- * pages and faulted in with one call, 3 ms. Both are advice, which an older kernel ignores.
- */
-void reserveFreshMemory(std::vector<unsigned char>& bytes, std::size_t size)
-{
-    bytes.reserve(size);
-    const std::size_t hugePage = pageMemory::hugePageSize();
-    if (hugePage == 0 || size < hugePage)
-        return;
-    pageMemory::adviseHugePages(bytes.data(), size);
-    pageMemory::faultIn(bytes.data(), size);
 }
 
 FileIdentity identityFrom(const struct stat& status)
@@ -136,7 +120,6 @@ FileRead readRegularFile(const Path& path)
     // One byte past the size found, so the read that meets the end needs no growth.
     const std::size_t expected =
         std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, kMost);
-    reserveFreshMemory(bytes, expected);
     bytes.resize(expected);
     std::size_t used = 0;
     for (;;) {
