@@ -53,16 +53,10 @@ struct DecodeJob::Work {
         room = pictureMemory().ask(need, std::move(start));
     }
 
-    void startReading()
+    void enter(Stage next)
     {
         const std::lock_guard lock(mutex);
-        stage = Stage::Reading;
-    }
-
-    void startDecoding()
-    {
-        const std::lock_guard lock(mutex);
-        stage = Stage::Decoding;
+        stage = next;
     }
 
     /** Whether the bytes are known: read, or given to the job. */
@@ -129,7 +123,7 @@ struct DecodeJob::Work {
 
     static void readThenDecode(const std::shared_ptr<Work>& work, const Path& file)
     {
-        work->startReading();
+        work->enter(Stage::Reading);
         Read read = work->letGo ? Read{} : readQuietly(file);
         work->publishRead(read.bytes, read.identity);
         if (!read.bytes || work->letGo) {
@@ -142,7 +136,7 @@ struct DecodeJob::Work {
     static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes)
     {
         pictureWorkers::run([work, bytes = std::move(bytes)]() mutable {
-            work->startDecoding();
+            work->enter(Stage::Decoding);
             Decoded decoded = decodeJpeg(*bytes, {0, &work->letGo});
             bytes = nullptr; // a decode let go holds nothing once it counts as finished
             work->finish(std::move(decoded));

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,21 +59,17 @@ public:
     void answer() { ::kill(server_, SIGUSR2); }
     void forgetCalls() { std::ofstream(log_, std::ios::trunc); }
     /** The calls the file system logged since they were forgotten, a line each. */
-    std::string calls() const
-    {
-        std::ifstream log(log_);
-        std::stringstream calls;
-        calls << log.rdbuf();
-        return calls.str();
-    }
+    std::string calls() const { return textOf(log_); }
 
 private:
+    static std::string textOf(const std::string& path)
+    {
+        const std::vector<unsigned char> bytes = test::fileState(path).bytes;
+        return {bytes.begin(), bytes.end()};
+    }
     bool listedInMounts() const
     {
-        std::ifstream mounts("/proc/mounts");
-        std::stringstream all;
-        all << mounts.rdbuf();
-        return all.str().find(" " + path_ + " fuse") != std::string::npos;
+        return textOf("/proc/mounts").find(" " + path_ + " fuse") != std::string::npos;
     }
 
     std::string path_;

@@ -19,6 +19,18 @@ def fail(message):
     sys.exit(1)
 
 
+def end_program(process):
+    """Ends a program the test started, if it was: asked first, killed after 20 s."""
+    if process is None:
+        return
+    process.terminate()
+    try:
+        process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def poll(what, seconds, probe):
     """Returns probe()'s first true result, asking every 0.1 s; fails after `seconds`, saying
     what did not come (`what` may be a function, asked only then)."""

@@ -19,8 +19,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
 import edges  # noqa: E402
-from desktop import application, children, dialog_takes_return, fail, label_becomes, part, \
-    poll, run, text_of  # noqa: E402
+from desktop import application, children, dialog_takes_return, end_program, fail, label_becomes, \
+    part, poll, run, text_of  # noqa: E402
 
 PROGRAM, SCRATCH, FIRST, SECOND = sys.argv[1:5]
 APP_ID = "io.github.orvanta.Orvanta"
@@ -308,12 +308,7 @@ def main():
                 if process.poll() is not None:
                     fail(f"the program ended by itself ({process.returncode})")
             finally:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+                end_program(process)
     print("ok")
 
 

@@ -24,7 +24,7 @@ import sys
 import time
 
 import mutter
-from desktop import application, children, fail, poll
+from desktop import application, children, end_program, fail, poll
 
 # What desktop-compositor.sh reports as skipped: KWin cannot run here at all.
 CANNOT_RUN = 77
@@ -202,7 +202,7 @@ def run_case(name, outputs, scale):
         if process.poll() is not None:
             fail(f"the program ended by itself ({process.returncode})")
     finally:
-        mutter.end_program(process)
+        end_program(process)
         kwin.stop()
 
 

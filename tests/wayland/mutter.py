@@ -29,7 +29,8 @@ import pyatspi
 from gi.repository import Gio, GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
-from desktop import application, children, dialog_takes_return, fail, poll, text_of  # noqa: E402
+from desktop import application, children, dialog_takes_return, end_program, fail, poll, \
+    text_of  # noqa: E402
 
 PROGRAM, SCRATCH, PICTURE = (os.path.abspath(a) for a in sys.argv[1:4])
 BUS = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -62,18 +63,6 @@ def end_compositor(process, log):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
     log.close()
-
-
-def end_program(process):
-    """Ends the program, if it was started: asked first, killed after 20 s."""
-    if process is None:
-        return
-    process.terminate()
-    try:
-        process.wait(20)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
 
 
 class Mutter:
