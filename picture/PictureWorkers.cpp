@@ -46,10 +46,10 @@ public:
 
     void run(std::function<void()> work)
     {
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-        }
+        // Told under the lock: the caller may be a storage call's thread that nobody joins, and
+        // once the lock is given back the work may be done and the pool gone with the program.
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
         workQueued_.notify_one();
     }
 
