@@ -119,14 +119,15 @@ void TForm2::setOuterBounds(const QRect& outer)
 void TForm2::applyOuterBounds()
 {
     appliedFrame_ = knownFrame();
-    const QSize client = clientWithin(wantedOuter_, appliedFrame_).size();
+    const QRect client = clientWithin(wantedOuter_, appliedFrame_);
     if (sizePinned_) {
-        pinnedClient_ = client;
-        setFixedSize(client);
-    } else
-        resize(client);
-    // A top-level window's position is that of its frame.
-    move(wantedOuter_.topLeft());
+        pinnedClient_ = client.size();
+        setFixedSize(client.size());
+    }
+    // The client area is placed inside the frame the window reports, as it is sized: move()
+    // would place the frame by the widget's own frame rectangle, which can lag behind the
+    // window manager's answers (under mutter on X11 it put the window a pixel off at times).
+    setGeometry(client);
 }
 
 bool TForm2::event(QEvent* event)
