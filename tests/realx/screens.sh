@@ -9,7 +9,7 @@
 # "monitors" (the default): RandR monitors of one Xvfb screen, without a window manager and
 # framed by openbox, which reads them through Xinerama. "outputs": real RandR outputs of an
 # Xvnc server, as a VNC viewer lays them out, framed by openbox and by the window managers built
-# on GTK (metacity, xfwm4), which see outputs only.
+# on GTK (metacity, xfwm4, and mutter as GNOME's X11 window manager), which see outputs only.
 # Exits 77 (skipped) only when no X server can be started or a tool or window manager is missing.
 set -eu
 
@@ -76,11 +76,11 @@ monitors)
     window_managers="none openbox"
     ;;
 outputs)
-    need xrandr Xvnc openbox metacity xfwm4 dbus-daemon
+    need xrandr Xvnc openbox metacity xfwm4 mutter dbus-daemon
     start_xvnc || skip "Xvnc could not start a display with two outputs (:99 to :139 tried)"
     [ "$(xrandr | grep -c ' connected')" -eq 2 ] ||
         fail "Xvnc did not take two outputs: $(xrandr)"
-    window_managers="openbox metacity xfwm4"
+    window_managers="openbox metacity xfwm4 mutter"
     ;;
 *)
     fail "no such layout: $layout (monitors or outputs)"
@@ -96,10 +96,19 @@ stripes_jpeg "$picture"
 picture_window() { windows_of_program '^Picture --> ' | head -n 1 | grep .; }
 no_picture_window() { ! picture_window; }
 
+# client WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size,
+# in device pixels. xdotool's getwindowgeometry adds the window's offset inside the window
+# manager's frame twice (it translates the offset, not the corner), so xwininfo says.
+client() {
+    eval "$(xwininfo -id "$1" | sed -n -e 's/^ *Absolute upper-left X: *\(-*[0-9]*\)$/X=\1/p' \
+        -e 's/^ *Absolute upper-left Y: *\(-*[0-9]*\)$/Y=\1/p' \
+        -e 's/^ *Width: *\([0-9]*\)$/WIDTH=\1/p' -e 's/^ *Height: *\([0-9]*\)$/HEIGHT=\1/p')"
+}
+
 # outer WINDOW: "X Y WIDTH HEIGHT" of the window with the frame the window manager put
 # around it, in device pixels.
 outer() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    client "$1"
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
     [ -n "$extents" ] || extents=0,0,0,0
     IFS=, read -r left right top bottom <<EXTENTS
@@ -160,7 +169,7 @@ open_by_keyboard() {
 # preview_shown: the preview (184 x 129 points at 89, 0 in the main window) shows the stripes,
 # not the window's plain colour.
 preview_shown() {
-    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+    client "$(main_window)"
     xwd -root -silent >"$scratch/preview.xwd"
     deviation=$(convert "xwd:$scratch/preview.xwd" -crop \
         "$((184 * scale))x$((129 * scale))+$((X + 89 * scale))+$Y" +repage -colorspace gray \
@@ -196,32 +205,28 @@ run_case() {
             large=$(picture_window)
             rect=$(settled outer "$large") || fail "the picture window did not settle"
             [ "$showing" -eq 1 ] && first=$rect
-            [ "${rect#* * }" = "${first#* * }" ] ||
+            [ "$rect" = "$first" ] ||
                 fail "$wm, scale $scale, $name monitor: F11 $showing gave $rect, the first $first"
-            set -- $rect
-            # Placed by the program alone, the frame is exactly where it asked. A window manager
-            # may take the client's position that Qt asks for as the frame's (openbox does), so
-            # where Qt already knew the frame, the frame comes lower and to the right by the
-            # frame's own width, still inside the monitor.
-            if [ "$wm" = none ]; then
+            # The frame is exactly where the program asked, placed by the program alone and by
+            # each window manager at scale 1. Qt knows the frame only in whole points: at scale
+            # 2 a frame side of an odd number of pixels is taken as one pixel wider than it is,
+            # which leaves the window up to a pixel further in and up to two smaller.
+            if [ "$wm" = none ] || [ "$scale" -eq 1 ]; then
                 [ "$rect" = "$expected" ] ||
-                    fail "scale $scale, $name monitor, F11 $showing: outer $rect, not $expected"
+                    fail "$wm, scale $scale, $name monitor, F11 $showing: outer $rect, not $expected"
             else
-                # Qt knows the frame in whole points: at scale 2 a frame side of an odd number
-                # of pixels is taken as up to one pixel wider than it is.
-                set -- $rect ${expected#* * }
-                [ "$3" -le "$5" ] && [ "$3" -ge $(($5 - 2 * (scale - 1))) ] &&
-                    [ "$4" -le "$6" ] && [ "$4" -ge $(($6 - 2 * (scale - 1))) ] ||
-                    fail "$wm, scale $scale, $name monitor: outer size $3 $4, not $5 $6"
-                [ "$1" -ge "$mx" ] && [ "$2" -ge "$my" ] && [ $(($1 + $3)) -le $((mx + mw)) ] &&
-                    [ $(($2 + $4)) -le $((my + mh)) ] ||
-                    fail "$wm, scale $scale: the window $rect passes the $name monitor"
+                set -- $rect $expected
+                [ "$1" -ge "$5" ] && [ "$1" -le $(($5 + 1)) ] &&
+                    [ "$2" -ge "$6" ] && [ "$2" -le $(($6 + 1)) ] &&
+                    [ "$3" -le "$7" ] && [ "$3" -ge $(($7 - 2)) ] &&
+                    [ "$4" -le "$8" ] && [ "$4" -ge $(($8 - 2)) ] ||
+                    fail "$wm, scale $scale, $name monitor, F11 $showing: outer $rect, not $expected"
             fi
             if [ "$scale" -eq 2 ] && [ "$showing" -eq 3 ]; then
                 xwd -root -silent >"$scratch/screen.xwd"
                 convert "xwd:$scratch/screen.xwd" "ppm:$scratch/screen.ppm"
                 # The client area, where the picture is.
-                eval "$(xdotool getwindowgeometry --shell "$large")"
+                client "$large"
                 counts=$(/usr/bin/python3 "$here/edges.py" "$scratch/screen.ppm" "$X" "$Y" \
                     "$WIDTH" "$HEIGHT") ||
                     fail "$wm, scale 2, $name monitor: drawn at half resolution ($counts)"
@@ -255,16 +260,14 @@ for wm in $window_managers; do
     openbox) openbox --sm-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
     metacity) metacity --sm-disable --no-composite >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
+    mutter) mutter --x11 --sm-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
     esac
     if [ "$wm" != none ]; then
-        wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
-            fail "$wm did not come up"
+        window_manager_up || fail "$wm did not come up and manage a window"
     fi
     for scale in 1 2; do
         run_case "$wm" "$scale"
     done
     stop_wm
-    # What the window manager left on the root window would make the next one seem up at once.
-    xprop -root -remove _NET_SUPPORTING_WM_CHECK
 done
 echo ok

@@ -174,6 +174,33 @@ wait_for() {
     return 1
 }
 
+# window_manager_up: the window manager that was just started manages the windows mapped from
+# now on, as a desktop is up before its user starts a program. Its check on the root window comes
+# first (xfwm4 dies of a window mapped before it), but is not enough: openbox sets it before it
+# takes windows, and a window mapped in that moment (under Xvnc, up to a fifth of a second) is
+# never managed, left unmapped. So then a probe window (xlogo) is mapped until the window manager
+# lists one as its client: each probe gets 10 s, and a new one follows in case the last was
+# dropped.
+window_manager_up() {
+    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || return 1
+    for attempt in 1 2 3; do
+        xlogo -geometry 200x150+0+0 -title orvanta-probe >/dev/null 2>&1 &
+        probe_pid=$!
+        probe_managed() {
+            probe_window=$(xdotool search --name '^orvanta-probe$' | head -n 1)
+            [ -n "$probe_window" ] &&
+                xprop -root _NET_CLIENT_LIST | tr ',' '\n' |
+                grep -qi "$(printf '0x%x' "$probe_window")\$"
+        }
+        managed=0
+        wait_for 10 probe_managed && managed=1
+        kill "$probe_pid" 2>/dev/null || true
+        wait "$probe_pid" 2>/dev/null || true
+        [ "$managed" -eq 0 ] || return 0
+    done
+    return 1
+}
+
 # screenshot FILE: the whole screen as PNG.
 screenshot() {
     xwd -root -silent >"$scratch/screen.xwd"
