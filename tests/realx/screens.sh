@@ -2,9 +2,9 @@
 # The picture window on X11 with two monitors (a primary 1920 x 1080 and a 1280 x 1024 one right
 # of it) at scale 1 and 2 (QT_SCALE_FACTOR): Open with the keyboard, then with the main window on
 # each monitor F11 three times with Escape between. Each time the outer rectangle, frame
-# included, must be the monitor's width - 10 by height - 50 points, inside the monitor (one point
-# in from its corner where no window manager moves it); at scale 2 the picture window must be
-# drawn at full resolution.
+# included, must be the monitor's width - 10 by height - 50 points, one point in from the
+# monitor's corner, the same at every F11; at scale 2 the picture window must be drawn at full
+# resolution.
 #   screens.sh <orvanta-program> [monitors|outputs]
 # "monitors" (the default): RandR monitors of one Xvfb screen, without a window manager and
 # framed by openbox, which reads them through Xinerama. "outputs": real RandR outputs of an

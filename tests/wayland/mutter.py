@@ -87,8 +87,9 @@ class Mutter:
         for size in monitors:
             command += ["--virtual-monitor", size]
         self.log = open(os.path.join(SCRATCH, f"mutter-{name}.log"), "wb")
-        self.process = subprocess.Popen(command, env=self.environment, stdout=self.log,
-                                        stderr=self.log, start_new_session=True)
+        # Its focus decisions go to its log, which a failure shows.
+        self.process = subprocess.Popen(command, env=dict(self.environment, MUTTER_DEBUG="focus"),
+                                        stdout=self.log, stderr=self.log, start_new_session=True)
         socket = os.path.join(self.runtime, "wayland-0")
         poll("mutter's Wayland socket", 30,
              lambda: self.alive() and os.path.exists(socket) and socket)
@@ -261,6 +262,22 @@ class ProtocolLog:
                     message in ("enter", "leave"):
                 (on.add if message == "enter" else on.discard)(objects.output_entered(arguments))
         return on
+
+    def keyboard_on_picture_window(self):
+        """Whether the keyboard was last given to the newest picture window's surface: mutter
+        focused it, whatever Qt made of that."""
+        objects = Objects()
+        newest, keyboard_on = None, None
+        for request, kind, number, message, arguments in self.messages():
+            if objects.take(kind, number, message, arguments):
+                continue
+            if kind == "xdg_toplevel" and message == "set_title" and request and \
+                    arguments.startswith('"Picture --> '):
+                newest = objects.surface_of.get(objects.toplevel_of.get(number))
+            elif kind == "wl_keyboard" and not request and message in ("enter", "leave"):
+                surface = re.findall(r"wl_surface@(\d+)", arguments)
+                keyboard_on = surface[0] if message == "enter" and surface else None
+        return newest is not None and keyboard_on == newest
 
     def pointer_pictures(self):
         """How many pictures the program attached to its pointer's surfaces, and how many frame
@@ -443,7 +460,9 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
         poll("the main window to be active before F11", 30, lambda: active(main))
         keys.tap(KEY_F11)
         frame = frame_named(app, lambda name: name == caption, "the picture window")
-        poll("the picture window to be active", 30, lambda: active(frame))
+        poll(lambda: "the picture window to be active (mutter " +
+             ("gave" if log.keyboard_on_picture_window() else "did not give") +
+             " it the keyboard)", 30, lambda: active(frame))
         poll("the picture in the picture window", 30,
              lambda: (lambda box: box and box.name == os.path.basename(PICTURE))(
                  picture_box(frame)))
