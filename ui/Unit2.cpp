@@ -138,7 +138,13 @@ bool TForm2::event(QEvent* event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Paint:
-        if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_)
+        // The frame becomes known once in a showing (the window manager frames the window,
+        // the toolkit's own decoration comes), and the client area makes room for it. A frame
+        // that changes later is the desktop's answer to the user (openbox and xfwm4 frame a
+        // maximized window otherwise, and say so before they say it is maximized): the size
+        // stays theirs.
+        if (wantedOuter_.isValid() && isVisible() && appliedFrame_.isNull() &&
+            !knownFrame().isNull())
             applyOuterBounds();
         if (event->type() == QEvent::Resize && !staleAnswer_.isEmpty() &&
             size().grownBy(knownFrame()) == staleAnswer_) {

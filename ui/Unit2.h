@@ -24,9 +24,10 @@ public:
 
     /**
      * Gives the window this outer rectangle, frame and caption included as far as the program
-     * knows them. Where the frame becomes known or changes later (a window manager frames the
-     * shown window, the toolkit's own decoration comes), the client area follows once, so that
-     * the outer size stays the one asked for; a size the user gives the window afterwards stays.
+     * knows them. Where the frame becomes known later (a window manager frames the shown
+     * window, the toolkit's own decoration comes), the client area follows once, so that the
+     * outer size stays the one asked for; a frame the desktop changes afterwards (as for a
+     * maximized window) and a size the user gives the window stay theirs.
      */
     void setOuterBounds(const QRect& outer);
 
