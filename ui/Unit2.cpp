@@ -75,12 +75,16 @@ void TForm2::showInFront(const QWidget& mainWindow)
         winId();
         const bool choice = QGuiApplication::screens().size() > 1;
         windowHandle()->setTransientParent(choice ? mainWindow.windowHandle() : nullptr);
-        staleAnswer_ = {};
-        freeMinimum_ = minimumSize();
-        freeMaximum_ = maximumSize();
-        sizePinned_ = true;
-        applyOuterBounds();
     }
+    // GNOME, on Wayland and on X11, maximizes a new window that covers most of its monitor and
+    // leaves one alone whose size cannot change: the size stays fixed until the desktop has
+    // placed the window and made it active. On X11 mutter decides so only where the program's
+    // own placing has not come first, which on a busy machine it may not.
+    staleAnswer_ = {};
+    freeMinimum_ = minimumSize();
+    freeMaximum_ = maximumSize();
+    sizePinned_ = true;
+    applyOuterBounds();
     show();
     raise();
     activateWindow();

@@ -35,11 +35,11 @@ public:
     QRect screenArea(const QScreen& screen) const;
 
     /**
-     * Shows the hidden window in front, activated. On Wayland its size is fixed until the
-     * compositor has placed it and made it active: GNOME maximizes a new window that covers
-     * most of its monitor, and leaves one alone whose size cannot change. From then on the
-     * user can resize and maximize it. With more than one monitor it belongs to `mainWindow`
-     * there, which KDE Plasma places it by.
+     * Shows the hidden window in front, activated. Its size is fixed until the desktop has
+     * placed it and made it active: GNOME maximizes a new window that covers most of its
+     * monitor, and leaves one alone whose size cannot change. From then on the user can resize
+     * and maximize it. With more than one monitor on Wayland it belongs to `mainWindow`, which
+     * KDE Plasma places it by.
      */
     void showInFront(const QWidget& mainWindow);
 
