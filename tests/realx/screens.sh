@@ -17,17 +17,8 @@ program=$1
 layout=${2:-monitors}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-screens.XXXXXX")
-wm_pid=""
 xvnc_pid=""
 . "$here/xsession.sh"
-
-stop_wm() {
-    if [ -n "$wm_pid" ]; then
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-        wm_pid=""
-    fi
-}
 
 # start_xvnc: an Xvnc server on the first free display from :99 on, reached only through a Unix
 # socket of its own, with the two monitors as outputs VNC-0 and VNC-1; exports DISPLAY.
@@ -62,7 +53,7 @@ stop_xvnc() {
         xvnc_pid=""
     fi
 }
-trap 'finish stop_wm stop_buses stop_xvfb stop_xvnc' EXIT
+trap 'finish stop_window_manager stop_buses stop_xvfb stop_xvnc' EXIT
 trap 'exit 1' INT TERM
 
 case "$layout" in
@@ -233,6 +224,23 @@ run_case() {
                 seen=", full resolution (${counts% *} of ${counts#* } edges inside pairs)"
             fi
             activate "$large"
+            if [ "$wm" != none ] && [ "$showing" -eq 3 ]; then
+                # Its size is fixed only until it is active (GNOME maximizes a window that covers
+                # most of its monitor and can be resized): the user can still maximize it, with a
+                # double-click on its title bar.
+                set -- $rect $(xprop -id "$large" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr ',' ' ')
+                xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $7 / 2)) \
+                    click --repeat 2 --delay 80 1
+                maximized() {
+                    state=$(xprop -id "$large" _NET_WM_STATE)
+                    case "$state" in *MAXIMIZED_VERT*MAXIMIZED_HORZ* | *MAXIMIZED_HORZ*MAXIMIZED_VERT*) ;;
+                    *) return 1 ;;
+                    esac
+                }
+                wait_for 20 maximized ||
+                    fail "$wm, scale $scale, $name monitor: a double-click on the title bar did not" \
+                        "maximize the picture window"
+            fi
             xdotool key Escape
             wait_for 10 no_picture_window || fail "Escape did not close the picture window"
         done
@@ -256,18 +264,16 @@ if [ "$layout" = outputs ]; then
 fi
 for wm in $window_managers; do
     case "$wm" in
-    none) ;;
-    openbox) openbox --sm-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
-    metacity) metacity --sm-disable --no-composite >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
-    mutter) mutter --x11 --sm-disable >"$scratch/$wm.log" 2>&1 & wm_pid=$! ;;
+    none) set -- ;;
+    openbox) set -- openbox --sm-disable ;;
+    metacity) set -- metacity --sm-disable --no-composite ;;
+    xfwm4) set -- xfwm4 --compositor=off --sm-client-disable ;;
+    mutter) set -- mutter --x11 --sm-disable ;;
     esac
-    if [ "$wm" != none ]; then
-        window_manager_up || fail "$wm did not come up and manage a window"
-    fi
+    [ $# -eq 0 ] || start_window_manager "$@" || fail "$wm did not come up and manage a window"
     for scale in 1 2; do
         run_case "$wm" "$scale"
     done
-    stop_wm
+    stop_window_manager
 done
 echo ok

@@ -7,6 +7,7 @@
 app_pid=""
 xvfb_pid=""
 bus_pid=""
+wm_pid=""
 
 stop_program() {
     if [ -n "$app_pid" ]; then
@@ -174,31 +175,57 @@ wait_for() {
     return 1
 }
 
-# window_manager_up: the window manager that was just started manages the windows mapped from
-# now on, as a desktop is up before its user starts a program. Its check on the root window comes
-# first (xfwm4 dies of a window mapped before it), but is not enough: openbox sets it before it
-# takes windows, and a window mapped in that moment (under Xvnc, up to a fifth of a second) is
-# never managed, left unmapped. So then a probe window (xlogo) is mapped until the window manager
-# lists one as its client: each probe gets 10 s, and a new one follows in case the last was
-# dropped.
-window_manager_up() {
-    wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || return 1
+# start_window_manager COMMAND...: starts the window manager (its log in the scratch folder,
+# named after the command; its process id in $wm_pid) and returns once it manages the windows
+# mapped from then on, as a desktop is up before its user starts a program. Its check on the root
+# window comes first (xfwm4 dies of a window mapped before it), but is not enough: openbox sets it
+# before it takes windows, and a window mapped in that moment (under Xvnc, up to a fifth of a
+# second) is never managed, left unmapped. So then probe windows are mapped until the window
+# manager lists one as its client. And xfwm4, on an X server where it has not run before, at
+# times dies of the first window it frames: a window manager that dies is started again, as a
+# session manager does, three times at most. Fails when none comes up.
+start_window_manager() {
+    for start in 1 2 3; do
+        # What an earlier one left on the root window would make this one seem up at once.
+        xprop -root -remove _NET_SUPPORTING_WM_CHECK
+        "$@" >>"$scratch/$1.log" 2>&1 &
+        wm_pid=$!
+        if wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' &&
+            probe_managed && kill -0 "$wm_pid" 2>/dev/null; then
+            return 0
+        fi
+        stop_window_manager
+    done
+    return 1
+}
+
+stop_window_manager() {
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null || true
+        wait "$wm_pid" 2>/dev/null || true
+        wm_pid=""
+    fi
+}
+
+# probe_managed: a probe window (xlogo) comes and goes until the window manager has listed one
+# as its client; each gets 10 s, and a new one follows in case the window manager dropped the
+# last.
+probe_managed() {
     for attempt in 1 2 3; do
         xlogo -geometry 200x150+0+0 -title orvanta-probe >/dev/null 2>&1 &
         probe_pid=$!
-        probe_managed() {
-            probe_window=$(xdotool search --name '^orvanta-probe$' | head -n 1)
-            [ -n "$probe_window" ] &&
-                xprop -root _NET_CLIENT_LIST | tr ',' '\n' |
-                grep -qi "$(printf '0x%x' "$probe_window")\$"
-        }
-        managed=0
-        wait_for 10 probe_managed && managed=1
+        listed=0
+        wait_for 10 probe_listed && listed=1
         kill "$probe_pid" 2>/dev/null || true
         wait "$probe_pid" 2>/dev/null || true
-        [ "$managed" -eq 0 ] || return 0
+        [ "$listed" -eq 0 ] || return 0
     done
     return 1
+}
+probe_listed() {
+    probe_window=$(xdotool search --name '^orvanta-probe$' | head -n 1)
+    [ -n "$probe_window" ] &&
+        xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -qi "$(printf '0x%x' "$probe_window")\$"
 }
 
 # screenshot FILE: the whole screen as PNG.
