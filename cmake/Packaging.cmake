@@ -42,7 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # which confines jhead (libexec/orvanta/orvanta-confine).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "jhead, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6dbus6 (>= 6.4), \
-libqt6core6 (>= 6.4), libjpeg62-turbo, libseccomp2, libwayland-client0")
+libqt6core6 (>= 6.4), libjpeg62-turbo, libseccomp2, libwayland-client0, libxcb1")
 # Qt's Wayland plugin lets the windows run natively in a Wayland session (GNOME's and Plasma's
 # default), drawn at the output's scale; without it they run through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")

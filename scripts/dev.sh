@@ -14,7 +14,7 @@ build="$top/build"
 # What building and running the program needs; the test command adds what its tests, the
 # sanitizer and fuzzing builds and the bench need.
 run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
-libseccomp-dev libwayland-dev jhead qt6-wayland fonts-liberation2"
+libseccomp-dev libwayland-dev libxcb1-dev jhead qt6-wayland fonts-liberation2"
 test_packages="make ccache mold libgtest-dev libbenchmark-dev libjpeg-turbo-progs clang \
 libclang-rt-14-dev xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \

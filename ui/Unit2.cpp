@@ -14,6 +14,7 @@
 #include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
+#include "ui/FrameExtentsWatch.h"
 #include "ui/PictureWindowBounds.h"
 #include "ui/StorageWait.h"
 #include "ui/TImage.h"
@@ -53,6 +54,7 @@ TForm2::TForm2(QWidget* parent)
             &QWidget::close);
     if (onWayland())
         outputs_ = WaylandOutputs::connect();
+    frameWatch_ = std::make_unique<FrameExtentsWatch>(*this, [this] { followFrame(); });
 }
 
 TForm2::~TForm2() = default;
@@ -99,7 +101,7 @@ void TForm2::unpinSize()
     setMaximumSize(freeMaximum_);
     // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
     // and answers with that size; Qt can take in that answer only now that the limits are gone.
-    staleAnswer_ = pinnedClient_;
+    staleAnswer_ = appliedClient_;
 }
 
 QMargins TForm2::knownFrame() const
@@ -124,14 +126,26 @@ void TForm2::applyOuterBounds()
 {
     appliedFrame_ = knownFrame();
     const QRect client = clientWithin(wantedOuter_, appliedFrame_);
-    if (sizePinned_) {
-        pinnedClient_ = client.size();
+    appliedClient_ = client.size();
+    if (sizePinned_)
         setFixedSize(client.size());
-    }
     // The client area is placed inside the frame the window reports, as it is sized: move()
     // would place the frame by the widget's own frame rectangle, which can lag behind the
     // window manager's answers (under mutter on X11 it put the window a pixel off at times).
     setGeometry(client);
+}
+
+void TForm2::followFrame()
+{
+    // The frame a window manager gives the shown window (at times in steps, and without
+    // touching the window: openbox adds its grip once the window can be resized) or the
+    // toolkit's own decoration is made room for inside the outer size, as long as the window
+    // keeps the size the program gave it.
+    // Once the desktop has sized it otherwise (maximized it, or the user resized it), a frame
+    // that changes is the desktop's, and the size stays.
+    if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_ &&
+        size() == appliedClient_)
+        applyOuterBounds();
 }
 
 bool TForm2::event(QEvent* event)
@@ -142,14 +156,7 @@ bool TForm2::event(QEvent* event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Paint:
-        // The frame becomes known once in a showing (the window manager frames the window,
-        // the toolkit's own decoration comes), and the client area makes room for it. A frame
-        // that changes later is the desktop's answer to the user (openbox and xfwm4 frame a
-        // maximized window otherwise, and say so before they say it is maximized): the size
-        // stays theirs.
-        if (wantedOuter_.isValid() && isVisible() && appliedFrame_.isNull() &&
-            !knownFrame().isNull())
-            applyOuterBounds();
+        followFrame();
         if (event->type() == QEvent::Resize && !staleAnswer_.isEmpty() &&
             size().grownBy(knownFrame()) == staleAnswer_) {
             staleAnswer_ = {};
@@ -160,6 +167,7 @@ bool TForm2::event(QEvent* event)
         // GNOME activates a new window once it has placed it and decided whether to
         // maximize it, after the window's first frame; a user who clicks a window that was
         // not activated activates it too.
+        followFrame();
         unpinSize();
         break;
     default:

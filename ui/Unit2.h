@@ -10,6 +10,7 @@ class QScreen;
 
 namespace orvanta {
 
+class FrameExtentsWatch;
 class TImage;
 class WaylandOutputs;
 
@@ -24,10 +25,11 @@ public:
 
     /**
      * Gives the window this outer rectangle, frame and caption included as far as the program
-     * knows them. Where the frame becomes known later (a window manager frames the shown
-     * window, the toolkit's own decoration comes), the client area follows once, so that the
-     * outer size stays the one asked for; a frame the desktop changes afterwards (as for a
-     * maximized window) and a size the user gives the window stay theirs.
+     * knows them. Where the frame becomes known or changes while the window keeps the size
+     * the program gave it (a window manager frames the shown window, the toolkit's own
+     * decoration comes), the client area follows, so that the outer size stays the one asked
+     * for; once the desktop has sized the window otherwise (maximized, or resized by the user),
+     * its frame and size stay theirs.
      */
     void setOuterBounds(const QRect& outer);
 
@@ -51,18 +53,21 @@ private:
     /** The frame and caption around the client area, as far as the program knows them. */
     QMargins knownFrame() const;
     void applyOuterBounds();
+    void followFrame();
     void unpinSize();
 
     QRect wantedOuter_;
     QMargins appliedFrame_;
+    // The client area's size the program gave the window last.
+    QSize appliedClient_;
     // While the first frame of a showing is on its way: the size limits to give back after.
     bool sizePinned_ = false;
     QSize freeMinimum_;
     QSize freeMaximum_;
-    QSize pinnedClient_;
     // The size the compositor may still answer the fixed size with, once it is free again.
     QSize staleAnswer_;
     std::unique_ptr<WaylandOutputs> outputs_;
+    std::unique_ptr<FrameExtentsWatch> frameWatch_;
 };
 
 extern TForm2* Form2;

@@ -30,7 +30,7 @@ deb)
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for package in jhead libqt6widgets6 libqt6gui6 libqt6dbus6 libqt6core6 libjpeg62-turbo \
-        libseccomp2 libwayland-client0; do
+        libseccomp2 libwayland-client0 libxcb1; do
         echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" ||
             fail "the package does not depend on $package"
     done

@@ -224,6 +224,20 @@ run_case() {
                 seen=", full resolution (${counts% *} of ${counts#* } edges inside pairs)"
             fi
             activate "$large"
+            if [ "$wm" = none ] && [ "$showing" -eq 3 ]; then
+                # A window manager may frame a window again without touching it (openbox adds
+                # its grip once the window can be resized): said as a window manager says it,
+                # a title bar 20 points high must be made room for inside the same rectangle.
+                xprop -id "$large" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS \
+                    "0, 0, $((20 * scale)), 0"
+                made_room() {
+                    client "$large"
+                    [ "$X $Y $WIDTH $HEIGHT" = "$1 $(($2 + 20 * scale)) $3 $(($4 - 20 * scale))" ]
+                }
+                wait_for 10 made_room $expected ||
+                    fail "scale $scale, $name monitor: a frame that came later took no room" \
+                        "(client $X $Y $WIDTH $HEIGHT, outer wanted $expected)"
+            fi
             if [ "$wm" != none ] && [ "$showing" -eq 3 ]; then
                 # Its size is fixed only until it is active (GNOME maximizes a window that covers
                 # most of its monitor and can be resized): the user can still maximize it, with a
@@ -264,7 +278,8 @@ if [ "$layout" = outputs ]; then
 fi
 for wm in $window_managers; do
     case "$wm" in
-    none) set -- ;;
+    # Without a window manager, the frame the test gives a window is read as one's.
+    none) set -- && xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_FRAME_EXTENTS ;;
     openbox) set -- openbox --sm-disable ;;
     metacity) set -- metacity --sm-disable --no-composite ;;
     xfwm4) set -- xfwm4 --compositor=off --sm-client-disable ;;

@@ -187,7 +187,7 @@ wait_for() {
 start_window_manager() {
     for start in 1 2 3; do
         # What an earlier one left on the root window would make this one seem up at once.
-        xprop -root -remove _NET_SUPPORTING_WM_CHECK
+        xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
         "$@" >>"$scratch/$1.log" 2>&1 &
         wm_pid=$!
         if wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' &&
