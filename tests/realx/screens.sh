@@ -256,7 +256,9 @@ run_case() {
                         "maximize the picture window"
             fi
             xdotool key Escape
-            wait_for 10 no_picture_window || fail "Escape did not close the picture window"
+            wait_for 10 no_picture_window || fail "Escape did not close the picture window" \
+                "$large (the keyboard's window: $(xdotool getwindowfocus 2>&1)," \
+                "shown: $(windows_of_program . | tr '\n' ' '))"
         done
         echo "X11, window manager $wm, scale $scale, main on the $name monitor: outer at F11 1" \
             "$(echo "$first" | awk '{print $3 "x" $4 " at " $1 "," $2}'), at F11 3" \
