@@ -46,13 +46,7 @@ start_xvnc() {
     return 1
 }
 
-stop_xvnc() {
-    if [ -n "$xvnc_pid" ]; then
-        kill "$xvnc_pid" 2>/dev/null || true
-        wait "$xvnc_pid" 2>/dev/null || true
-        xvnc_pid=""
-    fi
-}
+stop_xvnc() { end_process xvnc_pid; }
 trap 'finish stop_window_manager stop_buses stop_xvfb stop_xvnc' EXIT
 trap 'exit 1' INT TERM
 

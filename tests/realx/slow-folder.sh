@@ -47,13 +47,7 @@ stop_fs() {
         fs_pid=""
     fi
 }
-stop_probe() {
-    if [ -n "$probe_pid" ]; then
-        kill "$probe_pid" 2>/dev/null || true
-        wait "$probe_pid" 2>/dev/null || true
-        probe_pid=""
-    fi
-}
+stop_probe() { end_process probe_pid; }
 # The storage answers again before anything is stopped: what is stuck on it can end then.
 release_storage() {
     [ -z "$fs_pid" ] || kill -USR2 "$fs_pid" 2>/dev/null || true

@@ -9,13 +9,18 @@ xvfb_pid=""
 bus_pid=""
 wm_pid=""
 
-stop_program() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-        app_pid=""
+# end_process VARIABLE: ends the process whose id the variable holds, if any, waits for it and
+# empties the variable.
+end_process() {
+    eval "ended_pid=\${$1}"
+    if [ -n "$ended_pid" ]; then
+        kill "$ended_pid" 2>/dev/null || true
+        wait "$ended_pid" 2>/dev/null || true
+        eval "$1=''"
     fi
 }
+
+stop_program() { end_process app_pid; }
 
 # finish STOP...: the EXIT trap (trap 'finish stop_xvfb' EXIT). Stops the program, then runs
 # each STOP command for what the caller started; keeps a failed run's logs and screenshots in
@@ -143,22 +148,14 @@ start_xvfb() {
                 export DISPLAY=":$number"
                 return 0
             fi
-            kill "$xvfb_pid" 2>/dev/null || true
-            wait "$xvfb_pid" 2>/dev/null || true
-            xvfb_pid=""
+            stop_xvfb
         fi
         number=$((number + 1))
     done
     return 1
 }
 
-stop_xvfb() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    fi
-}
+stop_xvfb() { end_process xvfb_pid; }
 
 # wait_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or time is up.
 wait_for() {
@@ -199,13 +196,7 @@ start_window_manager() {
     return 1
 }
 
-stop_window_manager() {
-    if [ -n "$wm_pid" ]; then
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-        wm_pid=""
-    fi
-}
+stop_window_manager() { end_process wm_pid; }
 
 # probe_managed: a probe window (xlogo) comes and goes until the window manager has listed one
 # as its client; each gets 10 s, and a new one follows in case the window manager dropped the
@@ -213,11 +204,10 @@ stop_window_manager() {
 probe_managed() {
     for attempt in 1 2 3; do
         xlogo -geometry 200x150+0+0 -title orvanta-probe >/dev/null 2>&1 &
-        probe_pid=$!
+        xlogo_pid=$!
         listed=0
         wait_for 10 probe_listed && listed=1
-        kill "$probe_pid" 2>/dev/null || true
-        wait "$probe_pid" 2>/dev/null || true
+        end_process xlogo_pid
         [ "$listed" -eq 0 ] || return 0
     done
     return 1
