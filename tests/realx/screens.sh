@@ -81,6 +81,13 @@ stripes_jpeg "$picture"
 picture_window() { windows_of_program '^Picture --> ' | head -n 1 | grep .; }
 no_picture_window() { ! picture_window; }
 
+# shown_windows: the program's shown windows, each as its id and caption.
+shown_windows() {
+    for shown in $(windows_of_program .); do
+        printf '%s "%s" ' "$shown" "$(xdotool getwindowname "$shown" 2>&1)"
+    done
+}
+
 # client WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size,
 # in device pixels. xdotool's getwindowgeometry adds the window's offset inside the window
 # manager's frame twice (it translates the offset, not the corner), so xwininfo says.
@@ -250,9 +257,10 @@ run_case() {
                         "maximize the picture window"
             fi
             xdotool key Escape
-            wait_for 10 no_picture_window || fail "Escape did not close the picture window" \
-                "$large (the keyboard's window: $(xdotool getwindowfocus 2>&1)," \
-                "shown: $(windows_of_program . | tr '\n' ' '))"
+            wait_for 10 no_picture_window ||
+                fail "$wm, scale $scale, $name monitor, F11 $showing: Escape did not close the" \
+                    "picture window $large (the keyboard's window: $(xdotool getwindowfocus 2>&1);" \
+                    "shown: $(shown_windows))"
         done
         echo "X11, window manager $wm, scale $scale, main on the $name monitor: outer at F11 1" \
             "$(echo "$first" | awk '{print $3 "x" $4 " at " $1 "," $2}'), at F11 3" \
