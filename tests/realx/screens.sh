@@ -158,15 +158,15 @@ open_by_keyboard() {
     wait_for 30 preview_shown || fail "the opened picture did not appear in the preview"
 }
 
-# preview_shown: the preview (184 x 129 points at 89, 0 in the main window) shows the stripes,
-# not the window's plain colour.
+# preview_shown: the preview (184 x 129 points at 89, 0 in the main window, the picture in its
+# top 122 rows) shows the stripes. Not painted yet, it can still show the file dialog that was
+# over it, which is not plain either.
 preview_shown() {
     client "$(main_window)"
     xwd -root -silent >"$scratch/preview.xwd"
-    deviation=$(convert "xwd:$scratch/preview.xwd" -crop \
-        "$((184 * scale))x$((129 * scale))+$((X + 89 * scale))+$Y" +repage -colorspace gray \
-        -format '%[fx:standard_deviation]' info:)
-    awk -v deviation="$deviation" 'BEGIN { exit !(deviation > 0.1) }'
+    convert "xwd:$scratch/preview.xwd" "ppm:$scratch/preview.ppm"
+    /usr/bin/python3 "$here/stripes.py" "$scratch/preview.ppm" $((X + 89 * scale)) "$Y" \
+        $((184 * scale)) $((100 * scale))
 }
 
 # run_case WM SCALE: one start of the program, both monitors.
