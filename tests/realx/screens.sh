@@ -98,7 +98,7 @@ client() {
 }
 
 # outer WINDOW: "X Y WIDTH HEIGHT" of the window with the frame the window manager put
-# around it, in device pixels.
+# around it, in device pixels; leaves the frame's sides in left, right, top and bottom.
 outer() {
     client "$1"
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
@@ -163,8 +163,7 @@ open_by_keyboard() {
 # over it, which is not plain either.
 preview_shown() {
     client "$(main_window)"
-    xwd -root -silent >"$scratch/preview.xwd"
-    convert "xwd:$scratch/preview.xwd" "ppm:$scratch/preview.ppm"
+    screenshot "$scratch/preview.ppm"
     /usr/bin/python3 "$here/stripes.py" "$scratch/preview.ppm" $((X + 89 * scale)) "$Y" \
         $((184 * scale)) $((100 * scale))
 }
@@ -215,8 +214,7 @@ run_case() {
                     fail "$wm, scale $scale, $name monitor, F11 $showing: outer $rect, not $expected"
             fi
             if [ "$scale" -eq 2 ] && [ "$showing" -eq 3 ]; then
-                xwd -root -silent >"$scratch/screen.xwd"
-                convert "xwd:$scratch/screen.xwd" "ppm:$scratch/screen.ppm"
+                screenshot "$scratch/screen.ppm"
                 # The client area, where the picture is.
                 client "$large"
                 counts=$(/usr/bin/python3 "$here/edges.py" "$scratch/screen.ppm" "$X" "$Y" \
@@ -243,8 +241,9 @@ run_case() {
                 # Its size is fixed only until it is active (GNOME maximizes a window that covers
                 # most of its monitor and can be resized): the user can still maximize it, with a
                 # double-click on its title bar.
-                set -- $rect $(xprop -id "$large" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr ',' ' ')
-                xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $7 / 2)) \
+                outer "$large" >/dev/null # for the title bar's height, $top
+                set -- $rect
+                xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + top / 2)) \
                     click --repeat 2 --delay 80 1
                 maximized() {
                     state=$(xprop -id "$large" _NET_WM_STATE)

@@ -218,10 +218,10 @@ probe_listed() {
         xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -qi "$(printf '0x%x' "$probe_window")\$"
 }
 
-# screenshot FILE: the whole screen as PNG.
+# screenshot FILE: the whole screen, in the format FILE's name ends in (.png, .ppm).
 screenshot() {
     xwd -root -silent >"$scratch/screen.xwd"
-    convert "xwd:$scratch/screen.xwd" "png:$1"
+    convert "xwd:$scratch/screen.xwd" "$1"
 }
 
 # windows_of_program CAPTION: the program's visible X windows whose caption matches. A window
