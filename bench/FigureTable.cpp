@@ -26,6 +26,26 @@ double counter(const benchmark::BenchmarkReporter::Run& run, const char* name)
     return found == run.counters.end() ? 0.0 : found->second.value;
 }
 
+// Google Benchmark 1.8 replaced a run's error_occurred and error_message (Debian 12 has 1.7) by
+// skipped and skip_message (Debian 13 has 1.9); a figure skipped with an error failed.
+template <typename Run>
+bool failed(const Run& run)
+{
+    if constexpr (requires { run.error_occurred; })
+        return run.error_occurred;
+    else
+        return run.skipped != decltype(run.skipped){};
+}
+
+template <typename Run>
+std::string failureOf(const Run& run)
+{
+    if constexpr (requires { run.error_message; })
+        return run.error_message;
+    else
+        return run.skip_message;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -130,11 +150,11 @@ void FigureReporter::ReportRuns(const std::vector<Run>& runs)
     std::vector<Run> shown;
     for (const Run& run : runs) {
         const bool repeated = run.run_type == Run::RT_Iteration && run.repetitions > 1;
-        if (!repeated || run.error_occurred)
+        if (!repeated || failed(run))
             shown.push_back(run);
         Samples& samples = samples_[run.run_name.function_name];
-        if (run.error_occurred) {
-            samples.error = run.error_message;
+        if (failed(run)) {
+            samples.error = failureOf(run);
             continue;
         }
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";

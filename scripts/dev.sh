@@ -1,22 +1,41 @@
 #!/bin/sh
-# Sets up a Debian 12 machine for Orvanta, builds it, then starts it ("run") or runs the whole
-# test suite ("test"). Safe to run again: it installs only what is missing, and rebuilds only
-# what a change touched.
+# Sets up a Debian 12 or Debian 13 machine for Orvanta, builds it, then starts it ("run") or runs
+# the whole test suite ("test"), the normal suite on the other release included. Safe to run
+# again: it installs only what is missing, and rebuilds only what a change touched.
 #   sh scripts/dev.sh run
-#   sh scripts/dev.sh test [normal] [asan] [tsan] [fuzz]   (no stage named: all four)
+#   sh scripts/dev.sh test [normal] [asan] [tsan] [fuzz] [other]   (no stage named: all five)
 set -eu
 
 mode=${1:-run}
 [ $# -gt 0 ] && shift
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+# The other release's stage builds inside its own root, beside this release's build folders.
+build=${ORVANTA_BUILD:-"$top/build"}
+
+# The package names that differ between the releases, and the release the other stage runs on.
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+case "$release" in
+12)
+    clang_runtime=libclang-rt-14-dev
+    other_release=13 other_codename=trixie
+    ;;
+13)
+    clang_runtime=libclang-rt-19-dev
+    other_release=12 other_codename=bookworm
+    ;;
+*)
+    echo "Orvanta's set-up knows Debian 12 and Debian 13; this is $(. /etc/os-release &&
+        echo "${PRETTY_NAME:-another system}")." >&2
+    exit 1
+    ;;
+esac
 
 # What building and running the program needs; the test command adds what its tests, the
 # sanitizer and fuzzing builds and the bench need.
 run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
 libseccomp-dev libwayland-dev libxcb1-dev jhead qt6-wayland fonts-liberation2"
 test_packages="make ccache mold libgtest-dev libbenchmark-dev libjpeg-turbo-progs clang \
-libclang-rt-14-dev xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
+$clang_runtime file mmdebstrap xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
 x11-xserver-utils fuse3 libfuse3-dev xdg-desktop-portal xdg-desktop-portal-gtk mutter kwin-wayland \
 tigervnc-standalone-server metacity xfwm4"
@@ -47,10 +66,12 @@ test_jobs=$((jobs * 3))
 
 # Each stage's build and test times, printed at the end (also when a stage fails) so that a
 # slowdown shows the day it comes.
-times=$(mktemp "${TMPDIR:-/tmp}/orvanta-times.XXXXXX")
+# A run inside the other release's root adds its times to the table of the run that started it.
+times=${ORVANTA_TIMES:-$(mktemp "${TMPDIR:-/tmp}/orvanta-times.XXXXXX")}
 started=$(date +%s.%N)
 print_times() {
     status=$?
+    [ -z "${ORVANTA_TIMES:-}" ] || exit $status
     if [ -s "$times" ]; then
         echo
         awk -v started="$started" -v ended="$(date +%s.%N)" '
@@ -70,7 +91,7 @@ trap print_times EXIT
 
 # timed STAGE build|tests COMMAND...: runs the command and adds its time to the stage's.
 timed() {
-    stage=$1 part=$2
+    stage=${ORVANTA_STAGE_NAME:-$1} part=$2
     shift 2
     from=$(date +%s.%N)
     status=0
@@ -137,6 +158,70 @@ fuzz_stage() {
     done
 }
 
+# archive_of SUITE: the address this machine's apt sources give for that suite, in either format.
+archive_of() {
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+        2>/dev/null | awk -v suite="$1" '
+        /^deb[ \t]/ { line = $0; sub(/\[[^]]*\]/, "", line); split(line, f); if (f[3] == suite) uri = f[2] }
+        /^URIs:/ { uris = $2 }
+        /^Suites:/ { for (i = 2; i <= NF; ++i) if ($i == suite) uri = uris }
+        /^$/ { uris = "" }
+        uri != "" { print uri; exit }'
+}
+
+# make_other_root ROOT: the other release's root, made once and kept for later runs.
+make_other_root() {
+    root=$1
+    [ -f "$root/etc/orvanta-root" ] && return 0
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    archive=$(archive_of "$codename")
+    security=$(archive_of "$codename-security")
+    [ -n "$archive" ] || { echo "no Debian archive for $codename in the apt sources" >&2; exit 1; }
+    set -- "deb $archive $other_codename main" "deb $archive $other_codename-updates main"
+    [ -z "$security" ] || set -- "$@" "deb $security $other_codename-security main"
+    rm -rf "$root"
+    mkdir -p "$(dirname "$root")"
+    mmdebstrap --variant=apt --mode=root --include=ca-certificates "$other_codename" "$root" "$@"
+    touch "$root/etc/orvanta-root"
+}
+
+# in_other_root ROOT COMMAND...: runs the command in the root, with the clone at /orvanta, in
+# namespaces of its own: its mounts go with it, and so does every process it leaves behind.
+in_other_root() {
+    root=$1
+    shift
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    touch "$times"
+    unshare --mount --pid --fork --propagation private -- sh -c '
+        set -eu
+        root=$1 top=$2 times=$3
+        shift 3
+        # A root of its own mount, as on a machine, so that tests can make their mounts private.
+        mount --bind "$root" "$root"
+        mount --rbind /dev "$root/dev"
+        mount -t proc proc "$root/proc"
+        mount --rbind /sys "$root/sys"
+        mount -t tmpfs -o mode=755 tmpfs "$root/run"
+        mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+        mkdir -p "$root/orvanta"
+        mount --bind "$top" "$root/orvanta"
+        touch "$root/run/orvanta-times"
+        mount --bind "$times" "$root/run/orvanta-times"
+        exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+            PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin CI="${CI:-}" \
+            ORVANTA_TIMES=/run/orvanta-times \
+            ORVANTA_BUILD="${ORVANTA_OTHER_BUILD:-/var/cache/orvanta/build}" "$@"
+    ' sh "$root" "$top" "$times" "$@"
+}
+
+# The normal suite again on the other Debian release, inside its own root.
+other_stage() {
+    root=${ORVANTA_OTHER_ROOT:-/var/cache/orvanta/debian-$other_release}
+    timed "debian$other_release" build make_other_root "$root"
+    in_other_root "$root" /usr/bin/env ORVANTA_STAGE_NAME="debian$other_release" \
+        sh /orvanta/scripts/dev.sh test normal
+}
+
 case "$mode" in
 run)
     install_missing $run_packages
@@ -152,12 +237,12 @@ run)
     exec "$build/orvanta"
     ;;
 test)
-    [ $# -gt 0 ] || set -- normal asan tsan fuzz
+    [ $# -gt 0 ] || set -- normal asan tsan fuzz other
     for stage in "$@"; do
         case "$stage" in
-        normal | asan | tsan | fuzz) ;;
+        normal | asan | tsan | fuzz | other) ;;
         *)
-            echo "unknown stage: $stage (normal, asan, tsan or fuzz)" >&2
+            echo "unknown stage: $stage (normal, asan, tsan, fuzz or other)" >&2
             exit 2
             ;;
         esac
@@ -167,8 +252,20 @@ test)
         "${stage}_stage"
     done
     ;;
+in-other)
+    # A command of one's own in the other release's root, the tree at /orvanta: a shell, say.
+    [ $# -gt 0 ] || set -- bash
+    install_missing mmdebstrap
+    root=${ORVANTA_OTHER_ROOT:-/var/cache/orvanta/debian-$other_release}
+    make_other_root "$root"
+    trap - EXIT
+    status=0
+    in_other_root "$root" "$@" || status=$?
+    rm -f "$times"
+    exit $status
+    ;;
 *)
-    echo "usage: $0 run | test [normal] [asan] [tsan] [fuzz]" >&2
+    echo "usage: $0 run | test [normal] [asan] [tsan] [fuzz] [other] | in-other [COMMAND...]" >&2
     exit 2
     ;;
 esac

@@ -39,13 +39,13 @@ Control* place(Control* control, int left, int top, int width, int height)
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
+    installAccessibleRoles();
     setWindowTitle(QStringLiteral("Orvanta"));
     setFont(formFont());
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     move(464, 137);
     resize(designedOuterSize);
-    installAccessibleRoles();
     createControls();
     describeControls();
     connectHandlers();

@@ -36,12 +36,12 @@ bool onWayland()
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent)
 {
+    installAccessibleRoles();
     setWindowTitle(QStringLiteral("Form2"));
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     move(200, 170);
     resize(278, 234);
-    installAccessibleRoles();
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
