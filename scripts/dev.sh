@@ -216,6 +216,11 @@ in_other_root() {
 
 # The normal suite again on the other Debian release, inside its own root.
 other_stage() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "The other release's stage makes and enters a root of its own, which needs root:" >&2
+        echo "  sudo sh scripts/dev.sh test other   (or leave it out: test normal asan tsan fuzz)" >&2
+        exit 1
+    fi
     root=${ORVANTA_OTHER_ROOT:-/var/cache/orvanta/debian-$other_release}
     timed "debian$other_release" build make_other_root "$root"
     in_other_root "$root" /usr/bin/env ORVANTA_STAGE_NAME="debian$other_release" \
