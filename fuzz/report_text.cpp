@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include "report/ReportText.h"
