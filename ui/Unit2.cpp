@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "picture/PictureFile.h"
-#include "platform/VisibleText.h"
 #include "platform/PathRules.h"
+#include "platform/VisibleText.h"
 #include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
