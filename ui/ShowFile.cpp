@@ -11,9 +11,9 @@
 #include "browse/FileList.h"
 #include "picture/DecodeJob.h"
 #include "picture/PictureFile.h"
-#include "platform/DisplayText.h"
 #include "platform/PathRules.h"
 #include "platform/RegularFile.h"
+#include "platform/VisibleText.h"
 #include "report/ReportRun.h"
 #include "report/ReportText.h"
 #include "report/ToolLookup.h"
@@ -76,8 +76,8 @@ void TForm1::showWhenReported(Path file)
 void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
 {
     MImageInfo->clear();
-    Label1->setText(displayText(fileNameOf(file)));
-    showReportText(reportText(run.readReport()));
+    Label1->setText(visibleText(fileNameOf(file)));
+    showReportText(reportText(run.readReport(), file));
     run.removeReport();
     // The call's decode serves only through the source now: one of a file that changed since
     // goes before the picture of its new bytes takes memory.

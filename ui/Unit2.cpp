@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "picture/PictureFile.h"
-#include "platform/DisplayText.h"
 #include "platform/PathRules.h"
+#include "platform/VisibleText.h"
 #include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
@@ -234,7 +234,7 @@ void TForm1::Image1Click(QObject*)
         window.setScreen(&screen);
     const QRect area = window.screenArea(screen);
     window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
-    window.setWindowTitle(QStringLiteral("Picture --> ") + displayText(CurrentFile));
+    window.setWindowTitle(QStringLiteral("Picture --> ") + visibleText(CurrentFile));
     window.showInFront(*this);
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
@@ -245,7 +245,7 @@ void TForm1::Image1Click(QObject*)
     if (!picture)
         return; // the program is ending, and the storage has not answered
     window.Image1->setPicture(std::move(picture));
-    window.Image1->setAccessibleName(displayText(fileNameOf(CurrentFile)));
+    window.Image1->setAccessibleName(visibleText(fileNameOf(CurrentFile)));
     window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
 }
 

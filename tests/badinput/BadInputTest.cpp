@@ -237,7 +237,7 @@ protected:
     {
         const BadInputRow& row = GetParam();
         EXPECT_EQ(memo(), reportFor(bad)) << "the report is shown whatever the picture holds";
-        EXPECT_EQ(form1.Label1->text(), displayText(fileNameOf(bad)));
+        EXPECT_EQ(form1.Label1->text(), visibleText(fileNameOf(bad)));
         if (row.outcome == Outcome::FailsAtLoad) {
             EXPECT_EQ(takeReports(), QStringList{message(expectedFailure())});
             EXPECT_EQ(form1.currentFile(), good) << "the picture shown before stays";
@@ -293,7 +293,7 @@ TEST_P(BadInput, OpenStepsAndPictureWindowStayUpAndLeaveTheFileAsItWas)
     const std::string shown = form1.currentFile();
     doubleClickPreview();
     EXPECT_TRUE(form2.isVisible());
-    EXPECT_EQ(form2.windowTitle(), QStringLiteral("Picture --> ") + displayText(shown));
+    EXPECT_EQ(form2.windowTitle(), QStringLiteral("Picture --> ") + visibleText(shown));
     if (shown == bad) {
         EXPECT_EQ(form2.Image1->pictureSize(), GetParam().size);
         if (GetParam().size.isEmpty()) {

@@ -72,7 +72,7 @@ protected:
     /** jhead's report names the file it was run on, as its first line. */
     bool reportIsFor(const std::string& path) const
     {
-        return memo().startsWith(QStringLiteral("File name    : ") + displayText(path) + "\n");
+        return memo().startsWith(QStringLiteral("File name    : ") + visibleText(path) + "\n");
     }
 
     /** Every jhead started (this test's children) has ended. */
@@ -102,7 +102,7 @@ TEST_F(RealTool, NamesLikeItsOptionsAreShownWithTheirOwnReportAndLeftAsTheyWere)
         EXPECT_TRUE(reportIsFor(shown)) << memo().toStdString();
         EXPECT_TRUE(memo().contains(QStringLiteral("Camera make  : Orvanta")))
             << "the Exif header is read, and so is there: " << memo().toStdString();
-        EXPECT_EQ(form1.Label1->text(), displayText(fileNameOf(shown)));
+        EXPECT_EQ(form1.Label1->text(), visibleText(fileNameOf(shown)));
         EXPECT_EQ(form1.Image1->pictureSize(), QSize(24, 16));
         forward();
     }

@@ -16,6 +16,7 @@
 #include "app/ErrorReporting.h"
 #include "browse/FileList.h"
 #include "platform/DisplayText.h"
+#include "platform/VisibleText.h"
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
 #include "support/PictureWait.h"

@@ -122,4 +122,96 @@ Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COL
     });
 }
 
+namespace {
+
+void putLittle(Bytes& bytes, std::size_t at, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+/** The entry's stored bytes: an ASCII value ends in its NUL. */
+std::string storedValue(const ExifText& entry)
+{
+    return entry.type == 2 ? entry.value + '\0' : entry.value;
+}
+
+/** Writes a directory at `at` of tiff (room already made) with its values at the end. */
+void writeDirectory(Bytes& tiff, std::size_t at, const std::vector<ExifText>& entries,
+                    std::uint32_t exifPointer)
+{
+    const std::size_t count = entries.size() + (exifPointer != 0 ? 1 : 0);
+    putLittle(tiff, at, static_cast<std::uint32_t>(count), 2);
+    std::size_t entry = at + 2;
+    for (const ExifText& text : entries) {
+        const std::string value = storedValue(text);
+        putLittle(tiff, entry, text.tag, 2);
+        putLittle(tiff, entry + 2, text.type, 2);
+        putLittle(tiff, entry + 4, static_cast<std::uint32_t>(value.size()), 4);
+        if (value.size() <= 4) {
+            for (std::size_t i = 0; i < value.size(); ++i)
+                tiff[entry + 8 + i] = static_cast<unsigned char>(value[i]);
+        } else {
+            putLittle(tiff, entry + 8, static_cast<std::uint32_t>(tiff.size()), 4);
+            tiff.insert(tiff.end(), value.begin(), value.end());
+        }
+        entry += 12;
+    }
+    if (exifPointer != 0) {
+        putLittle(tiff, entry, 0x8769, 2); // ExifIFDPointer, LONG
+        putLittle(tiff, entry + 2, 4, 2);
+        putLittle(tiff, entry + 4, 1, 4);
+        putLittle(tiff, entry + 8, exifPointer, 4);
+    }
+}
+
+std::size_t directorySize(std::size_t entries)
+{
+    return 2 + 12 * entries + 4;
+}
+
+Bytes withSegmentAfterStart(const Bytes& jpeg, unsigned char marker, const Bytes& payload)
+{
+    const std::size_t length = 2 + payload.size();
+    EXPECT_LE(length, 0xFFFFu) << "segment too long";
+    Bytes bytes(jpeg.begin(), jpeg.begin() + 2);
+    bytes.insert(bytes.end(), {0xFF, marker, static_cast<unsigned char>(length >> 8),
+                               static_cast<unsigned char>(length & 0xFF)});
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    return bytes;
+}
+
+} // namespace
+
+ExifText userComment(std::string_view text)
+{
+    return {0x9286, 7, std::string("ASCII\0\0\0", 8) + std::string(text)};
+}
+
+Bytes withExif(const Bytes& jpeg, const std::vector<ExifText>& ifd0,
+               const std::vector<ExifText>& exifEntries)
+{
+    // Little-endian TIFF header, IFD0 at 8, the Exif IFD after it, then the values.
+    const bool hasExifIfd = !exifEntries.empty();
+    const std::size_t ifd0Size = directorySize(ifd0.size() + (hasExifIfd ? 1 : 0));
+    const std::size_t exifAt = 8 + ifd0Size;
+    Bytes tiff(exifAt + (hasExifIfd ? directorySize(exifEntries.size()) : 0), 0);
+    tiff[0] = 'I';
+    tiff[1] = 'I';
+    putLittle(tiff, 2, 42, 2);
+    putLittle(tiff, 4, 8, 4);
+    writeDirectory(tiff, 8, ifd0, hasExifIfd ? static_cast<std::uint32_t>(exifAt) : 0);
+    if (hasExifIfd)
+        writeDirectory(tiff, exifAt, exifEntries, 0);
+    Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    return withSegmentAfterStart(jpeg, 0xE1, payload);
+}
+
+Bytes withComment(const Bytes& jpeg, std::string_view text)
+{
+    return withSegmentAfterStart(jpeg, 0xFE, Bytes(text.begin(), text.end()));
+}
+
 } // namespace orvanta::test

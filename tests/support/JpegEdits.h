@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -34,5 +37,23 @@ Bytes withScanCount(const Bytes& progressive, int scanCount);
 
 /** A one-colour picture written as libjpeg writes CMYK (stored as given) in jpegSpace. */
 Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COLOR_SPACE jpegSpace);
+
+/** A text entry of an Exif directory: ASCII (type 2, stored with its NUL) or UNDEFINED (7). */
+struct ExifText {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 2;
+    std::string value;
+};
+
+/** An UNDEFINED UserComment (0x9286) holding text under the "ASCII" character code. */
+ExifText userComment(std::string_view text);
+
+/** bytes with an Exif segment right after SOI: IFD0 with these entries, and an Exif IFD with
+    `exifEntries` where there are any. */
+Bytes withExif(const Bytes& jpeg, const std::vector<ExifText>& ifd0,
+               const std::vector<ExifText>& exifEntries = {});
+
+/** bytes with a comment (COM) segment holding text right after SOI. */
+Bytes withComment(const Bytes& jpeg, std::string_view text);
 
 } // namespace orvanta::test

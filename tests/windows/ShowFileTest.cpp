@@ -152,7 +152,7 @@ struct TextCase {
 
 class ReportTextShown : public ShowFile, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(ReportTextShown, LineBreaksAndNulAsTheTextBoxShowsThem)
+TEST_P(ReportTextShown, LineEndsLoneCrAndNulAsTheTextBoxShowsThem)
 {
     useFakeJhead(std::string("print ") + GetParam().printFormat);
     const std::string file = test::writeJpeg(photos.file("t.jpg"));
@@ -163,8 +163,8 @@ TEST_P(ReportTextShown, LineBreaksAndNulAsTheTextBoxShowsThem)
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportTextShown,
                          ::testing::Values(TextCase{"a\\r\\nb\\nc", "a\nb\nc"},
-                                           TextCase{"a\\n\\rb", "a\n\nb"},
-                                           TextCase{"a\\rb", "a\nb"},
+                                           TextCase{"a\\n\\rb", "a\n\u240Db"},
+                                           TextCase{"a\\rb", "a\u240Db"},
                                            TextCase{"before\\0after", "before"}, TextCase{"", ""}));
 
 // The rows below follow the order of the work: what is already on screen when each fails.
