@@ -25,9 +25,18 @@ if [ "$(id -u)" -eq 0 ]; then
     cp "$here/portal.sh" "$here/portal.py" "$here/chooser.py" "$here/desktop.py" \
         "$here/xsession.sh" "$copy/tests/"
     chmod -R a+rX "$copy"
+    mkdir "$copy/dev"
+    # The document portal mounts its folder through /dev/fuse, which a container may leave to
+    # root alone: the unprivileged run gets a node of its own that anyone may open, in mounts of
+    # its own.
+    fuse_device="$((0x$(stat -c %t /dev/fuse))) $((0x$(stat -c %T /dev/fuse)))"
     status=0
-    (cd / && exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u TMPDIR \
-        sh "$copy/tests/portal.sh" "$copy/orvanta") || status=$?
+    (cd / && exec unshare --mount --propagation private sh -c '
+        mount -t tmpfs -o mode=755 tmpfs "$1/dev" &&
+            mknod -m 666 "$1/dev/fuse" c '"$fuse_device"' &&
+            mount --bind "$1/dev/fuse" /dev/fuse || exit 1
+        exec setpriv --reuid=65534 --regid=65534 --clear-groups env -u TMPDIR \
+            sh "$1/tests/portal.sh" "$1/orvanta"' sh "$copy") || status=$?
     rm -rf "$copy"
     exit "$status"
 fi
@@ -37,9 +46,9 @@ trap 'finish stop_buses stop_xvfb' EXIT
 trap 'exit 1' INT TERM
 
 need_pyatspi
-need xdotool convert
+need xdotool convert fusermount3
 for part in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gtk \
-    /usr/share/xdg-desktop-portal/portals/gtk.portal; do
+    /usr/libexec/xdg-document-portal /usr/share/xdg-desktop-portal/portals/gtk.portal; do
     [ -e "$part" ] || fail "$part is missing (Debian packages xdg-desktop-portal, xdg-desktop-portal-gtk)"
 done
 start_xvfb 1280x1024x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
@@ -76,13 +85,11 @@ with_portals() {
 }
 
 export XDG_CURRENT_DESKTOP=GNOME
-# The document portal, which the desktop portal starts, serves sandboxed programs only; its FUSE
-# folder would show in the chooser's side bar, which GTK looks at on its main loop. A service
-# of the same name in the private home comes first and does not start.
-export XDG_DATA_HOME="$HOME/.local/share"
-mkdir -p "$XDG_DATA_HOME/dbus-1/services"
-printf '[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n' \
-    >"$XDG_DATA_HOME/dbus-1/services/org.freedesktop.portal.Documents.service"
+# The desktop portal starts the document portal, and xdg-desktop-portal 1.20 ends at once where
+# that service fails to start: the real one runs, as on a desktop, its FUSE folder in the
+# private runtime folder.
+[ -r /dev/fuse ] && [ -w /dev/fuse ] ||
+    fail "the document portal cannot mount its folder: this user may not open /dev/fuse"
 mkdir "$scratch/gnome" "$scratch/none" "$scratch/broken"
 cp /usr/share/xdg-desktop-portal/portals/gtk.portal "$scratch/gnome/"
 # A chooser whose program is nowhere: the portal takes the request and never answers it.

@@ -32,7 +32,7 @@ finish() {
     [ -z "${before_stop:-}" ] || "$before_stop"
     stop_program
     for stop in "$@"; do
-        "$stop"
+        "$stop" || status=1
     done
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -n "${ORVANTA_REALX_KEEP:-}" ]; then
         cp "$scratch"/*.png "$scratch"/*.log "$ORVANTA_REALX_KEEP"/ 2>/dev/null || true
@@ -118,18 +118,138 @@ start_buses() {
         grep -q 'unix:' "$scratch/a11y-address.log"
 }
 
-# The session bus leads a process group of its own, which holds everything it started: the
-# accessibility bus launcher, that bus and its registry.
+# stop_buses: ends the session bus and everything of its session, also a document portal stuck
+# on its FUSE mount; fails, naming what is left, when anything is.
 stop_buses() {
-    # The document portal, which the desktop portal starts, mounts a folder in XDG_RUNTIME_DIR.
-    if [ -n "${XDG_RUNTIME_DIR:-}" ] && grep -qF " $XDG_RUNTIME_DIR/doc " /proc/self/mounts; then
-        fusermount3 -u "$XDG_RUNTIME_DIR/doc" 2>/dev/null || true
-    fi
-    if [ -n "$bus_pid" ]; then
-        kill -TERM "-$bus_pid" 2>/dev/null || true
-        wait "$bus_pid" 2>/dev/null || true
-        bus_pid=""
-    fi
+    [ -n "$bus_pid" ] || return 0
+    ended=0
+    end_session "$bus_pid" "$DBUS_SESSION_BUS_ADDRESS" "${XDG_RUNTIME_DIR:-$scratch}" || ended=1
+    wait "$bus_pid" 2>/dev/null || true
+    bus_pid=""
+    return "$ended"
+}
+
+# end_session BUS_PID ADDRESS RUNTIME: a process belongs to the session when it is in the bus's
+# process group (what the bus started), was started with the bus's address in its environment
+# (what the test started on it), or names a path in the runtime folder on its command line:
+# fusermount3, which the document portal leaves running for its mount there, leads a process
+# group of its own and, set-user-ID, shows no environment. The FUSE mounts in the runtime folder
+# are detached first, so that no process stays stuck on one; then each process is asked to end,
+# and killed after 20 s. Says which needed killing; fails, naming them, when any is still there.
+end_session() {
+    /usr/bin/python3 - "$@" <<'PYTHON'
+import os
+import signal
+import subprocess
+import sys
+import time
+
+BUS_PID, ADDRESS, RUNTIME = int(sys.argv[1]), sys.argv[2], os.path.abspath(sys.argv[3])
+
+
+def read(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except OSError:
+        return b""
+
+
+def stat_of(pid):
+    """(state, parent, process group) from /proc/<pid>/stat, whose name may hold anything."""
+    fields = read(f"/proc/{pid}/stat").rpartition(b")")[2].split()
+    return (fields[0].decode(), int(fields[1]), int(fields[2])) if len(fields) > 2 else None
+
+
+def ancestors():
+    """This helper and the shells above it, which the session's address may have started."""
+    found, pid = set(), os.getpid()
+    while pid > 1 and pid not in found:
+        found.add(pid)
+        stat = stat_of(pid)
+        pid = stat[1] if stat else 0
+    return found
+
+
+def runtime_path(argument):
+    return argument == RUNTIME or argument.startswith(RUNTIME + "/")
+
+
+def session_processes(spared):
+    markers = (f"DBUS_SESSION_BUS_ADDRESS={ADDRESS}".encode(),
+               f"DBUS_STARTER_ADDRESS={ADDRESS}".encode())
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) in spared:
+            continue
+        pid = int(name)
+        stat = stat_of(pid)
+        # A zombie is gone already; only its parent can still read its end.
+        if stat is None or stat[0] in ("Z", "X"):
+            continue
+        arguments = [a.decode(errors="replace") for a in read(f"/proc/{pid}/cmdline").split(b"\0")]
+        environment = read(f"/proc/{pid}/environ").split(b"\0")
+        if (stat[2] == BUS_PID or any(m in environment for m in markers)
+                or any(runtime_path(a) for a in arguments)):
+            name = read(f"/proc/{pid}/comm").decode(errors="replace").strip()
+            found[pid] = " ".join(arguments).strip() or f"({name})"
+    return found
+
+
+def unescape(field):
+    # /proc/self/mounts writes a space, tab, newline and backslash as octal escapes.
+    for code, character in (("\\040", " "), ("\\011", "\t"), ("\\012", "\n"), ("\\134", "\\")):
+        field = field.replace(code, character)
+    return field
+
+
+def detach_mounts():
+    for line in read("/proc/self/mounts").decode(errors="replace").splitlines():
+        fields = line.split()
+        if len(fields) > 2 and fields[2].startswith("fuse") and runtime_path(unescape(fields[1])):
+            try:
+                subprocess.run(["fusermount3", "-u", "-z", unescape(fields[1])],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            except OSError as error:
+                print(f"could not detach {unescape(fields[1])}: {error}", file=sys.stderr)
+
+
+def signal_all(processes, number):
+    for pid in processes:
+        try:
+            os.kill(pid, number)
+        except OSError:
+            pass
+
+
+def wait_gone(spared, seconds, number):
+    """Sends the signal to each process of the session, also to those that come meanwhile, until
+    none is left or time is up; returns those left."""
+    deadline = time.monotonic() + seconds
+    signalled = set()
+    while True:
+        left = session_processes(spared)
+        signal_all(set(left) - signalled, number)
+        signalled |= set(left)
+        if not left or time.monotonic() > deadline:
+            return left
+        time.sleep(0.1)
+
+
+def main():
+    spared = ancestors()
+    detach_mounts()
+    left = wait_gone(spared, 20, signal.SIGTERM)
+    for pid, command in left.items():
+        print(f"SIGTERM did not end it in 20 s, SIGKILL: {pid} {command}", file=sys.stderr)
+    left = wait_gone(spared, 10, signal.SIGKILL)
+    for pid, command in left.items():
+        print(f"FAIL: still running after the session ended: {pid} {command}", file=sys.stderr)
+    return 1 if left else 0
+
+
+sys.exit(main())
+PYTHON
 }
 
 # Starts Xvfb on the first free display from :99 on and exports DISPLAY; fails when none starts.
