@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -29,6 +30,13 @@ namespace {
 bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// From Qt 6.7 on, Wayland size limits wait for the window's next frame (Qt 6.4 committed them
+// at once); a window that shows a still picture may draw none for as long as the user looks.
+bool sizeLimitsWaitForFrame()
+{
+    return onWayland() && QLibraryInfo::version() >= QVersionNumber(6, 7);
 }
 
 } // namespace
@@ -102,6 +110,8 @@ void TForm2::unpinSize()
     // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
     // and answers with that size; Qt can take in that answer only now that the limits are gone.
     staleAnswer_ = appliedClient_;
+    if (sizeLimitsWaitForFrame())
+        update();
 }
 
 QMargins TForm2::knownFrame() const
