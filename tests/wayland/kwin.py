@@ -15,6 +15,8 @@ Keys come through KWin's fake-input protocol, spoken here by hand. Steps and the
 are mutter.py's.
 """
 
+import json
+import math
 import os
 import shutil
 import socket
@@ -122,6 +124,16 @@ class Kwin:
         for variable in ("WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
             self.environment.pop(variable, None)
+        # KWin 5 gives a virtual output the scale --scale names. KWin 6 makes it --scale times
+        # larger but sets every output it has no settings for at a scale of its own choosing,
+        # 1 where the output has no physical size: the scale comes from its settings there.
+        os.mkdir(os.path.join(self.runtime, ".config"))
+        settings = [{"name": "outputs",
+                     "data": [{"connectorName": f"Virtual-{i}", "scale": scale}
+                              for i in range(outputs)]},
+                    {"name": "setups", "data": []}]
+        with open(os.path.join(self.runtime, ".config", "kwinoutputconfig.json"), "w") as file:
+            json.dump(settings, file)
         self.log_path = os.path.join(mutter.SCRATCH, f"kwin-{name}.log")
         self.log = open(self.log_path, "wb")
         try:
@@ -191,11 +203,14 @@ def run_case(name, outputs, scale):
                 failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
             if set(record["outputs"]) != {wanted}:
                 failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+        scales = log.output_scales()
+        if scales != {math.ceil(scale)}:
+            failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
         failures += mutter.still_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
-              f"; main window on the output at {wanted}; pointer pictures "
+              f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; pointer pictures "
               f"{log.pointer_pictures()[0]}", flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))

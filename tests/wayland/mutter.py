@@ -205,6 +205,16 @@ class Input(Typing):
 # ---- the program's protocol log ----
 
 
+# An object in the protocol log: libwayland before 1.23 writes interface@id, from 1.23 on
+# interface#id.
+OBJECT = r"[@#](\d+)"
+
+
+def objects_in(arguments, interface=""):
+    """The ids of the objects the arguments name, of that interface where one is given."""
+    return re.findall((re.escape(interface) if interface else "") + OBJECT, arguments)
+
+
 class Objects:
     """What ties the log's object ids together: each output's layout position, and the
     wl_surface under each xdg_surface and the xdg_surface under each xdg_toplevel."""
@@ -217,23 +227,29 @@ class Objects:
         if kind == "wl_output" and message == "geometry":
             self.outputs[number] = tuple(int(a) for a in arguments.split(",")[:2])
         elif kind == "xdg_wm_base" and message == "get_xdg_surface":
-            new, wl_surface = re.findall(r"@(\d+)", arguments)[:2]
+            new, wl_surface = objects_in(arguments)[:2]
             self.surface_of[new] = wl_surface
         elif kind == "xdg_surface" and message == "get_toplevel":
-            self.toplevel_of[re.findall(r"@(\d+)", arguments)[0]] = number
+            self.toplevel_of[objects_in(arguments)[0]] = number
         else:
             return False
         return True
 
     def output_entered(self, arguments):
-        return self.outputs.get(re.findall(r"@(\d+)", arguments)[0], ())
+        return self.outputs.get(objects_in(arguments)[0], ())
+
+
+# Qt's "no largest size". Qt 6.4 sends it as 0; Qt 6.8 adds its own frame to it and sends that.
+NO_LIMIT = 16777215
 
 
 class ProtocolLog:
     """What the program's picture windows asked of mutter and were told, read from
     WAYLAND_DEBUG=client."""
 
-    LINE = re.compile(r"^\[[ 0-9.]+\] +(-> )?(\w+)@(\d+)\.(\w+)\((.*)\)$")
+    # From libwayland 1.23 on, each line also names its event queue, "{Default Queue}".
+    LINE = re.compile(r"^\[[ 0-9.]+\] +(?:\{[^}]*\} +)?(-> )?(\w+)" + OBJECT +
+                      r"\.(\w+)\((.*)\)$")
 
     def __init__(self, path):
         self.path = path
@@ -263,6 +279,11 @@ class ProtocolLog:
                 (on.add if message == "enter" else on.discard)(objects.output_entered(arguments))
         return on
 
+    def output_scales(self):
+        """The whole-number scales the outputs announced."""
+        return {int(arguments) for _, kind, _, message, arguments in self.messages()
+                if kind == "wl_output" and message == "scale"}
+
     def keyboard_on_picture_window(self):
         """Whether the keyboard was last given to the newest picture window's surface: mutter
         focused it, whatever Qt made of that."""
@@ -275,7 +296,7 @@ class ProtocolLog:
                     arguments.startswith('"Picture --> '):
                 newest = objects.surface_of.get(objects.toplevel_of.get(number))
             elif kind == "wl_keyboard" and not request and message in ("enter", "leave"):
-                surface = re.findall(r"wl_surface@(\d+)", arguments)
+                surface = objects_in(arguments, "wl_surface")
                 keyboard_on = surface[0] if message == "enter" and surface else None
         return newest is not None and keyboard_on == newest
 
@@ -288,7 +309,7 @@ class ProtocolLog:
             if not request:
                 continue
             if kind == "wl_pointer" and message == "set_cursor":
-                cursors.update(re.findall(r"wl_surface@(\d+)", arguments))
+                cursors.update(objects_in(arguments, "wl_surface"))
             elif kind == "wl_surface" and number in cursors:
                 if message == "attach":
                     attached += 1
@@ -302,7 +323,7 @@ class ProtocolLog:
         """Each picture window shown so far: its last window geometry (x, y, width, height),
         the last size mutter configured it to, whether it was ever configured at a size of
         mutter's own choosing, the wl_outputs its surface entered, by layout position, and
-        whether its size is free (no maximum since its last commit)."""
+        whether its size is free (no maximum at its last commit)."""
         objects = Objects()
         shown = []
         current = {}      # xdg_toplevel id -> record, while it lives
@@ -323,7 +344,8 @@ class ProtocolLog:
                 parents[number] = "nil" not in arguments
             elif kind == "xdg_toplevel" and message == "set_max_size" and request and \
                     number in current:
-                current[number]["free_pending"] = arguments.replace(" ", "") == "0,0"
+                limits = [int(a) for a in arguments.split(",")]
+                current[number]["free_pending"] = all(l == 0 or l >= NO_LIMIT for l in limits)
             elif kind == "wl_surface" and message == "commit" and request and \
                     number in by_surface:
                 record = by_surface[number]
