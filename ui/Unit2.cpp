@@ -15,6 +15,7 @@
 #include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
+#include "ui/DecorationShadow.h"
 #include "ui/FrameExtentsWatch.h"
 #include "ui/PictureWindowBounds.h"
 #include "ui/StorageWait.h"
@@ -121,7 +122,8 @@ QMargins TForm2::knownFrame() const
     const QWindow* window = windowHandle();
     if (!window)
         return {};
-    const QMargins frame = window->frameMargins();
+    // The compositor counts a shadow that Qt's decoration draws as no part of the window.
+    const QMargins frame = window->frameMargins() - decorationShadow(window);
     return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
             std::max(frame.bottom(), 0)};
 }

@@ -111,6 +111,8 @@ class FakeInput(mutter.Typing):
 
 
 class Kwin:
+    DESKTOP = "KDE"
+
     def __init__(self, name, outputs, scale):
         self.runtime = os.path.join(mutter.SCRATCH, name.replace(" ", "-"))
         os.mkdir(self.runtime, mode=0o700)
@@ -182,6 +184,8 @@ def run_case(name, outputs, scale):
               "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
              any(c.name == os.path.basename(mutter.PICTURE) for c in children(main)))
         log = mutter.ProtocolLog(log_path)
+        # As the program sized it: a compositor may resize it once it moves to another output.
+        main_window = log.main_window_geometry()
         wanted = (1920, 0) if outputs > 1 else (0, 0)
         if outputs > 1:
             # KWin's own keys move the main window to the next output; the pointer stays on
@@ -206,12 +210,14 @@ def run_case(name, outputs, scale):
         scales = log.output_scales()
         if scales != {math.ceil(scale)}:
             failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
+        failures += mutter.main_window_size(main_window)
         failures += mutter.still_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
               f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; pointer pictures "
-              f"{log.pointer_pictures()[0]}", flush=True)
+              f"{log.pointer_pictures()[0]}; main window " +
+              "x".join(str(side) for side in main_window[2:]), flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
         if process.poll() is not None:

@@ -69,6 +69,8 @@ class Mutter:
     """One headless mutter with its own runtime folder and settings; its monitors are
     virtual ones of the given sizes, left to right."""
 
+    DESKTOP = "GNOME"
+
     def __init__(self, name, monitors, logical):
         self.runtime = os.path.join(SCRATCH, name)
         os.makedirs(os.path.join(self.runtime, "config", "glib-2.0", "settings"), mode=0o700)
@@ -284,6 +286,22 @@ class ProtocolLog:
         return {int(arguments) for _, kind, _, message, arguments in self.messages()
                 if kind == "wl_output" and message == "scale"}
 
+    def main_window_geometry(self):
+        """The main window's last window geometry (x, y, width, height): what the compositor
+        and the user take as the window, whatever shadow the toolkit draws around it."""
+        objects = Objects()
+        xdg_surface, geometry = None, None
+        for request, kind, number, message, arguments in self.messages():
+            if objects.take(kind, number, message, arguments):
+                continue
+            if kind == "xdg_toplevel" and message == "set_title" and request and \
+                    arguments == '"Orvanta"' and xdg_surface is None:
+                xdg_surface = objects.toplevel_of.get(number)
+            elif kind == "xdg_surface" and message == "set_window_geometry" and request and \
+                    number == xdg_surface:
+                geometry = tuple(int(a) for a in arguments.split(","))
+        return geometry
+
     def keyboard_on_picture_window(self):
         """Whether the keyboard was last given to the newest picture window's surface: mutter
         focused it, whatever Qt made of that."""
@@ -373,9 +391,12 @@ class ProtocolLog:
 
 
 def start_program(mutter, log_path):
+    # The desktop's name, as its session gives it: Qt 6.8 draws GNOME's own title bar (with
+    # an invisible shadow around it) where it is GNOME.
     environment = dict(mutter.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        WAYLAND_DISPLAY=mutter.display, WAYLAND_DEBUG="client",
-                       XDG_SESSION_TYPE="wayland", HOME=SCRATCH)
+                       XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP=mutter.DESKTOP,
+                       HOME=SCRATCH)
     for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                  "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_ACCESSIBILITY", "XDG_CONFIG_HOME",
                  "GSETTINGS_BACKEND"):
@@ -505,6 +526,18 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
     return seen
 
 
+# The main window's outer size as designed: with a title bar the program draws, the title bar
+# is inside it.
+MAIN_WINDOW_SIZE = (416, 471)
+
+
+def main_window_size(geometry):
+    """The failure, if any, of a main window whose window geometry is not its designed size."""
+    size = geometry and geometry[2:]
+    return [] if size == MAIN_WINDOW_SIZE else \
+        [f"the main window is {size}, not {MAIN_WINDOW_SIZE}"]
+
+
 def still_pointer(log):
     """The failure, if any, of a pointer that asked for frame callbacks."""
     _, frames = log.pointer_pictures()
@@ -531,6 +564,8 @@ def run_case(name, monitors, scales, layout_mode):
               "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
              any(c.name == os.path.basename(PICTURE) for c in children(main)))
         log = ProtocolLog(log_path)
+        # As the program sized it: a compositor may resize it once it moves to another output.
+        main_window = log.main_window_geometry()
         if len(monitors) > 1:
             # GNOME's own keys move the main window to the monitor on the right; the pointer
             # stays on the first.
@@ -558,11 +593,13 @@ def run_case(name, monitors, scales, layout_mode):
             # Qt 6.4 can tell it (an xdg parent did not change that): only one, though.
             if len(set(outputs)) != 1 or (len(monitors) == 1 and outputs[0] != (x, y)):
                 failures.append(f"F11 {number}: entered outputs at {list(outputs)}")
+        failures += main_window_size(main_window)
         failures += still_pointer(log)
         line = (f"mutter {name:24} F11 1-3: outer " +
                 ", ".join(f"{s[0]}x{s[1]} on output at {o}" for s, _, o, _ in places) +
                 f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; " +
-                f"pointer pictures {log.pointer_pictures()[0]}")
+                f"pointer pictures {log.pointer_pictures()[0]}; main window " +
+                "x".join(str(side) for side in main_window[2:]))
         print(line, flush=True)
         if failures:
             fail(f"mutter {name}: " + "; ".join(failures))
