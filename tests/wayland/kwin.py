@@ -3,9 +3,9 @@ output at scale 1, 2 and 1.5, and two outputs with the main window on the second
 pointer on the first. In each, F11 three times with Escape between: the picture window's own
 area must be the output's width - 10 by height - 50 (KWin draws the title bar around it), never
 resized by KWin, on the main window's output; at the third, Meta+PgUp must still maximize it.
-The program's pointer must never ask for frame callbacks, and the program must not end by
-itself: Qt 6.4's Wayland client crashed under KWin in about one run in seven while it animated
-the busy pointer.
+Before Qt 6.7 the program's pointer must never ask for frame callbacks, from 6.7 on it must be
+the theme's, and the program must not end by itself: Qt 6.4's Wayland client crashed under KWin
+in about one run in seven while it animated the busy pointer.
 
     kwin.py <program> <scratch folder> <picture>
 
@@ -211,12 +211,12 @@ def run_case(name, outputs, scale):
         if scales != {math.ceil(scale)}:
             failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
         failures += mutter.main_window_size(main_window)
-        failures += mutter.still_pointer(log)
+        failures += mutter.busy_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
-              f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; pointer pictures "
-              f"{log.pointer_pictures()[0]}; main window " +
+              f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; "
+              f"{mutter.pointer_line(log)}; main window " +
               "x".join(str(side) for side in main_window[2:]), flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))

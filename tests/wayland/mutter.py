@@ -5,8 +5,8 @@ the first. In each, F11 three times with Escape between: the picture window must
 the main window's monitor's width - 10 by height - 50 in the window's own units (its outer
 size: Qt draws the title bar itself under mutter), not maximized, on one monitor (mutter 43
 opens it on the pointer's, which nothing Qt 6.4 sends changes); at the third, Super+Up must
-still maximize it. Throughout, the program's pointer must never ask for frame callbacks: an
-animated one crashes Qt 6.4's Wayland client at times.
+still maximize it. Throughout, before Qt 6.7 the program's pointer must never ask for frame
+callbacks: an animated one crashes Qt 6.4's Wayland client at times.
 
     mutter.py <program> <scratch folder> <picture>
 
@@ -319,15 +319,19 @@ class ProtocolLog:
         return newest is not None and keyboard_on == newest
 
     def pointer_pictures(self):
-        """How many pictures the program attached to its pointer's surfaces, and how many frame
-        callbacks it asked of them. Qt 6.4 asks for one at each picture of an animated cursor
-        and frees it while running it (QTBUG-117067): the program must show still ones."""
-        cursors, attached, frames = set(), 0, 0
+        """How many pictures the program attached to its pointer's surfaces, how many frame
+        callbacks it asked of them, and how many pointers it named by their shape alone (the
+        cursor-shape protocol, where the compositor draws the theme's). Qt 6.4 asks for a frame
+        callback at each picture of an animated cursor and frees it while running it
+        (QTBUG-117067): the program must show still ones there."""
+        cursors, attached, frames, shapes = set(), 0, 0, 0
         for request, kind, number, message, arguments in self.messages():
             if not request:
                 continue
             if kind == "wl_pointer" and message == "set_cursor":
                 cursors.update(objects_in(arguments, "wl_surface"))
+            elif kind == "wp_cursor_shape_device_v1" and message == "set_shape":
+                shapes += 1
             elif kind == "wl_surface" and number in cursors:
                 if message == "attach":
                     attached += 1
@@ -335,7 +339,13 @@ class ProtocolLog:
                     frames += 1
                 elif message == "destroy":
                     cursors.discard(number)
-        return attached, frames
+        return attached, frames, shapes
+
+    def binds(self, interface):
+        """Whether the program bound the compositor's global of that interface."""
+        return any(kind == "wl_registry" and message == "bind" and request and
+                   f'"{interface}"' in arguments
+                   for request, kind, _, message, arguments in self.messages())
 
     def showings(self):
         """Each picture window shown so far: its last window geometry (x, y, width, height),
@@ -538,10 +548,39 @@ def main_window_size(geometry):
         [f"the main window is {size}, not {MAIN_WINDOW_SIZE}"]
 
 
-def still_pointer(log):
-    """The failure, if any, of a pointer that asked for frame callbacks."""
-    _, frames = log.pointer_pictures()
-    return [f"the pointer asked for {frames} frame callbacks: an animated cursor"] if frames else []
+def program_qt():
+    """The Qt version the program runs with, from the name of the QtCore library it loads."""
+    listed = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+    found = re.search(r"libQt6Core\.so\.6 => (\S+)", listed)
+    if not found:
+        fail(f"ldd names no QtCore for {PROGRAM}")
+    version = re.search(r"\.so\.(\d+)\.(\d+)", os.path.realpath(found.group(1)))
+    if not version:
+        fail(f"no version in the name of {os.path.realpath(found.group(1))}")
+    return tuple(int(part) for part in version.groups())
+
+
+# From this Qt on the program shows the theme's busy pointer on Wayland, animated or not.
+THEME_POINTER_QT = (6, 7)
+
+
+def busy_pointer(log):
+    """The failure, if any, of the program's pointer. Before Qt 6.7 it must never ask for frame
+    callbacks: an animated one crashes Qt 6.4's Wayland client at times. From 6.7 on it is the
+    theme's, which a compositor that offers the cursor-shape protocol draws from its name: the
+    program then attaches no picture of its own."""
+    attached, frames, _ = log.pointer_pictures()
+    if program_qt() < THEME_POINTER_QT:
+        return [f"the pointer asked for {frames} frame callbacks: an animated cursor"] \
+            if frames else []
+    if log.binds("wp_cursor_shape_manager_v1") and attached:
+        return [f"the pointer showed {attached} pictures of the program's own, not the theme's"]
+    return []
+
+
+def pointer_line(log):
+    attached, frames, shapes = log.pointer_pictures()
+    return f"pointer: {attached} pictures, {frames} frame callbacks, {shapes} theme shapes"
 
 
 def run_case(name, monitors, scales, layout_mode):
@@ -594,11 +633,11 @@ def run_case(name, monitors, scales, layout_mode):
             if len(set(outputs)) != 1 or (len(monitors) == 1 and outputs[0] != (x, y)):
                 failures.append(f"F11 {number}: entered outputs at {list(outputs)}")
         failures += main_window_size(main_window)
-        failures += still_pointer(log)
+        failures += busy_pointer(log)
         line = (f"mutter {name:24} F11 1-3: outer " +
                 ", ".join(f"{s[0]}x{s[1]} on output at {o}" for s, _, o, _ in places) +
                 f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; " +
-                f"pointer pictures {log.pointer_pictures()[0]}; main window " +
+                f"{pointer_line(log)}; main window " +
                 "x".join(str(side) for side in main_window[2:]))
         print(line, flush=True)
         if failures:
