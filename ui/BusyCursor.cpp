@@ -1,6 +1,7 @@
 #include "ui/BusyCursor.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -75,7 +76,8 @@ std::vector<SavedCursor> showBusy(QWidget& window)
         if (child->testAttribute(Qt::WA_SetCursor) && !child->isWindow())
             saved.push_back({child, child->cursor(), true});
     }
-    const QCursor busy = busyCursor(QGuiApplication::platformName(), window.devicePixelRatioF());
+    const QCursor busy = busyCursor(QGuiApplication::platformName(), QLibraryInfo::version(),
+                                    window.devicePixelRatioF());
     for (const SavedCursor& entry : saved)
         entry.widget->setCursor(busy);
     return saved;
@@ -95,9 +97,9 @@ void restore(const std::vector<SavedCursor>& saved)
 
 } // namespace
 
-QCursor busyCursor(QStringView platform, qreal devicePixelRatio)
+QCursor busyCursor(QStringView platform, const QVersionNumber& qt, qreal devicePixelRatio)
 {
-    if (!platform.startsWith(u"wayland"))
+    if (!platform.startsWith(u"wayland") || qt >= QVersionNumber(6, 7))
         return QCursor(Qt::BusyCursor);
     // A Wayland buffer has a whole scale: a fractional ratio takes the next one up, which the
     // compositor scales down.

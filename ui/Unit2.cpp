@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "platform/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/BusyCursor.h"
+#include "ui/DecorationShadow.h"
 #include "ui/FrameExtentsWatch.h"
 #include "ui/PictureWindowBounds.h"
 #include "ui/StorageWait.h"
@@ -29,6 +31,13 @@ namespace {
 bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// From Qt 6.7 on, Wayland size limits wait for the window's next frame (Qt 6.4 committed them
+// at once); a window that shows a still picture may draw none for as long as the user looks.
+bool sizeLimitsWaitForFrame()
+{
+    return onWayland() && QLibraryInfo::version() >= QVersionNumber(6, 7);
 }
 
 } // namespace
@@ -102,6 +111,8 @@ void TForm2::unpinSize()
     // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
     // and answers with that size; Qt can take in that answer only now that the limits are gone.
     staleAnswer_ = appliedClient_;
+    if (sizeLimitsWaitForFrame())
+        update();
 }
 
 QMargins TForm2::knownFrame() const
@@ -111,7 +122,8 @@ QMargins TForm2::knownFrame() const
     const QWindow* window = windowHandle();
     if (!window)
         return {};
-    const QMargins frame = window->frameMargins();
+    // The compositor counts a shadow that Qt's decoration draws as no part of the window.
+    const QMargins frame = window->frameMargins() - decorationShadow(window);
     return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
             std::max(frame.bottom(), 0)};
 }

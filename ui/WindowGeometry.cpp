@@ -2,19 +2,27 @@
 
 #include <QWidget>
 
+#include "ui/DecorationShadow.h"
+
 namespace orvanta {
 namespace {
 
+// The frame as the user sees it: a shadow Qt's own decoration draws is not part of the window.
+QRect visibleFrameGeometry(const QWidget& window)
+{
+    return window.frameGeometry() - decorationShadow(window.windowHandle());
+}
+
 QSize frameExtra(const QWidget& window)
 {
-    return window.frameGeometry().size() - window.geometry().size();
+    return visibleFrameGeometry(window).size() - window.geometry().size();
 }
 
 } // namespace
 
 QRect outerRect(const QWidget& window)
 {
-    return window.frameGeometry();
+    return visibleFrameGeometry(window);
 }
 
 void setOuterTop(QWidget& window, int top)

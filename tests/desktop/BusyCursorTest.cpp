@@ -52,30 +52,34 @@ TEST(BusyCursorGuard, AWindowsOwnCursorComesBack)
     EXPECT_EQ(window.cursor().shape(), Qt::CrossCursor);
 }
 
-TEST(BusyPointer, StillOnWaylandAtTheWindowsScaleAndTheThemesSize)
+TEST(BusyPointer, StillOnWaylandBeforeQt67AtTheWindowsScaleAndTheThemesSize)
 {
     struct Case {
         const char* platform;
+        const char* qt;
         qreal ratio;
         const char* themeSize; // XCURSOR_SIZE, or none
         int scale;             // of the still picture; 0: the desktop's own busy cursor
         int size;
     };
     const Case cases[] = {
-        {"xcb", 1, nullptr, 0, 0},         {"xcb", 2, "48", 0, 0},
-        {"offscreen", 1, nullptr, 0, 0},   {"wayland", 1, nullptr, 1, 24},
-        {"wayland", 1.5, nullptr, 2, 24},  {"wayland", 2, nullptr, 2, 24},
-        {"wayland", 1, "48", 1, 48},       {"wayland", 2, "0", 2, 24},
-        {"wayland-egl", 1, nullptr, 1, 24},
+        {"xcb", "6.4.2", 1, nullptr, 0, 0},       {"xcb", "6.4.2", 2, "48", 0, 0},
+        {"offscreen", "6.4.2", 1, nullptr, 0, 0}, {"wayland", "6.4.2", 1, nullptr, 1, 24},
+        {"wayland", "6.4.2", 1.5, nullptr, 2, 24}, {"wayland", "6.6.3", 2, nullptr, 2, 24},
+        {"wayland", "6.4.2", 1, "48", 1, 48},     {"wayland", "6.4.2", 2, "0", 2, 24},
+        {"wayland-egl", "6.4.2", 1, nullptr, 1, 24},
+        {"wayland", "6.7.0", 1, nullptr, 0, 0},   {"wayland", "6.8.2", 2, "48", 0, 0},
+        {"wayland-egl", "6.8.2", 1, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.platform) + " at " + std::to_string(c.ratio) + ", size " +
-                     (c.themeSize ? c.themeSize : "unset"));
+        SCOPED_TRACE(std::string(c.platform) + " with Qt " + c.qt + " at " +
+                     std::to_string(c.ratio) + ", size " + (c.themeSize ? c.themeSize : "unset"));
         if (c.themeSize)
             qputenv("XCURSOR_SIZE", c.themeSize);
         else
             qunsetenv("XCURSOR_SIZE");
-        const QCursor cursor = busyCursor(QString::fromLatin1(c.platform), c.ratio);
+        const QCursor cursor = busyCursor(QString::fromLatin1(c.platform),
+                                          QVersionNumber::fromString(QLatin1String(c.qt)), c.ratio);
         qunsetenv("XCURSOR_SIZE");
         if (c.scale == 0) {
             EXPECT_EQ(cursor.shape(), Qt::BusyCursor);

@@ -3,9 +3,9 @@ output at scale 1, 2 and 1.5, and two outputs with the main window on the second
 pointer on the first. In each, F11 three times with Escape between: the picture window's own
 area must be the output's width - 10 by height - 50 (KWin draws the title bar around it), never
 resized by KWin, on the main window's output; at the third, Meta+PgUp must still maximize it.
-The program's pointer must never ask for frame callbacks, and the program must not end by
-itself: Qt 6.4's Wayland client crashed under KWin in about one run in seven while it animated
-the busy pointer.
+Before Qt 6.7 the program's pointer must never ask for frame callbacks, from 6.7 on it must be
+the theme's, and the program must not end by itself: Qt 6.4's Wayland client crashed under KWin
+in about one run in seven while it animated the busy pointer.
 
     kwin.py <program> <scratch folder> <picture>
 
@@ -15,6 +15,8 @@ Keys come through KWin's fake-input protocol, spoken here by hand. Steps and the
 are mutter.py's.
 """
 
+import json
+import math
 import os
 import shutil
 import socket
@@ -109,6 +111,8 @@ class FakeInput(mutter.Typing):
 
 
 class Kwin:
+    DESKTOP = "KDE"
+
     def __init__(self, name, outputs, scale):
         self.runtime = os.path.join(mutter.SCRATCH, name.replace(" ", "-"))
         os.mkdir(self.runtime, mode=0o700)
@@ -122,6 +126,16 @@ class Kwin:
         for variable in ("WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
             self.environment.pop(variable, None)
+        # KWin 5 gives a virtual output the scale --scale names. KWin 6 makes it --scale times
+        # larger but sets every output it has no settings for at a scale of its own choosing,
+        # 1 where the output has no physical size: the scale comes from its settings there.
+        os.mkdir(os.path.join(self.runtime, ".config"))
+        settings = [{"name": "outputs",
+                     "data": [{"connectorName": f"Virtual-{i}", "scale": scale}
+                              for i in range(outputs)]},
+                    {"name": "setups", "data": []}]
+        with open(os.path.join(self.runtime, ".config", "kwinoutputconfig.json"), "w") as file:
+            json.dump(settings, file)
         self.log_path = os.path.join(mutter.SCRATCH, f"kwin-{name}.log")
         self.log = open(self.log_path, "wb")
         try:
@@ -170,6 +184,8 @@ def run_case(name, outputs, scale):
               "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
              any(c.name == os.path.basename(mutter.PICTURE) for c in children(main)))
         log = mutter.ProtocolLog(log_path)
+        # As the program sized it: a compositor may resize it once it moves to another output.
+        main_window = log.main_window_geometry()
         wanted = (1920, 0) if outputs > 1 else (0, 0)
         if outputs > 1:
             # KWin's own keys move the main window to the next output; the pointer stays on
@@ -191,12 +207,17 @@ def run_case(name, outputs, scale):
                 failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
             if set(record["outputs"]) != {wanted}:
                 failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
-        failures += mutter.still_pointer(log)
+        scales = log.output_scales()
+        if scales != {math.ceil(scale)}:
+            failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
+        failures += mutter.main_window_size(main_window)
+        failures += mutter.busy_pointer(log)
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
-              f"; main window on the output at {wanted}; pointer pictures "
-              f"{log.pointer_pictures()[0]}", flush=True)
+              f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; "
+              f"{mutter.pointer_line(log)}; main window " +
+              "x".join(str(side) for side in main_window[2:]), flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
         if process.poll() is not None:

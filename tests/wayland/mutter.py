@@ -5,8 +5,8 @@ the first. In each, F11 three times with Escape between: the picture window must
 the main window's monitor's width - 10 by height - 50 in the window's own units (its outer
 size: Qt draws the title bar itself under mutter), not maximized, on one monitor (mutter 43
 opens it on the pointer's, which nothing Qt 6.4 sends changes); at the third, Super+Up must
-still maximize it. Throughout, the program's pointer must never ask for frame callbacks: an
-animated one crashes Qt 6.4's Wayland client at times.
+still maximize it. Throughout, before Qt 6.7 the program's pointer must never ask for frame
+callbacks: an animated one crashes Qt 6.4's Wayland client at times.
 
     mutter.py <program> <scratch folder> <picture>
 
@@ -68,6 +68,8 @@ def end_compositor(process, log):
 class Mutter:
     """One headless mutter with its own runtime folder and settings; its monitors are
     virtual ones of the given sizes, left to right."""
+
+    DESKTOP = "GNOME"
 
     def __init__(self, name, monitors, logical):
         self.runtime = os.path.join(SCRATCH, name)
@@ -205,6 +207,16 @@ class Input(Typing):
 # ---- the program's protocol log ----
 
 
+# An object in the protocol log: libwayland before 1.23 writes interface@id, from 1.23 on
+# interface#id.
+OBJECT = r"[@#](\d+)"
+
+
+def objects_in(arguments, interface=""):
+    """The ids of the objects the arguments name, of that interface where one is given."""
+    return re.findall((re.escape(interface) if interface else "") + OBJECT, arguments)
+
+
 class Objects:
     """What ties the log's object ids together: each output's layout position, and the
     wl_surface under each xdg_surface and the xdg_surface under each xdg_toplevel."""
@@ -217,23 +229,29 @@ class Objects:
         if kind == "wl_output" and message == "geometry":
             self.outputs[number] = tuple(int(a) for a in arguments.split(",")[:2])
         elif kind == "xdg_wm_base" and message == "get_xdg_surface":
-            new, wl_surface = re.findall(r"@(\d+)", arguments)[:2]
+            new, wl_surface = objects_in(arguments)[:2]
             self.surface_of[new] = wl_surface
         elif kind == "xdg_surface" and message == "get_toplevel":
-            self.toplevel_of[re.findall(r"@(\d+)", arguments)[0]] = number
+            self.toplevel_of[objects_in(arguments)[0]] = number
         else:
             return False
         return True
 
     def output_entered(self, arguments):
-        return self.outputs.get(re.findall(r"@(\d+)", arguments)[0], ())
+        return self.outputs.get(objects_in(arguments)[0], ())
+
+
+# Qt's "no largest size". Qt 6.4 sends it as 0; Qt 6.8 adds its own frame to it and sends that.
+NO_LIMIT = 16777215
 
 
 class ProtocolLog:
     """What the program's picture windows asked of mutter and were told, read from
     WAYLAND_DEBUG=client."""
 
-    LINE = re.compile(r"^\[[ 0-9.]+\] +(-> )?(\w+)@(\d+)\.(\w+)\((.*)\)$")
+    # From libwayland 1.23 on, each line also names its event queue, "{Default Queue}".
+    LINE = re.compile(r"^\[[ 0-9.]+\] +(?:\{[^}]*\} +)?(-> )?(\w+)" + OBJECT +
+                      r"\.(\w+)\((.*)\)$")
 
     def __init__(self, path):
         self.path = path
@@ -263,6 +281,27 @@ class ProtocolLog:
                 (on.add if message == "enter" else on.discard)(objects.output_entered(arguments))
         return on
 
+    def output_scales(self):
+        """The whole-number scales the outputs announced."""
+        return {int(arguments) for _, kind, _, message, arguments in self.messages()
+                if kind == "wl_output" and message == "scale"}
+
+    def main_window_geometry(self):
+        """The main window's last window geometry (x, y, width, height): what the compositor
+        and the user take as the window, whatever shadow the toolkit draws around it."""
+        objects = Objects()
+        xdg_surface, geometry = None, None
+        for request, kind, number, message, arguments in self.messages():
+            if objects.take(kind, number, message, arguments):
+                continue
+            if kind == "xdg_toplevel" and message == "set_title" and request and \
+                    arguments == '"Orvanta"' and xdg_surface is None:
+                xdg_surface = objects.toplevel_of.get(number)
+            elif kind == "xdg_surface" and message == "set_window_geometry" and request and \
+                    number == xdg_surface:
+                geometry = tuple(int(a) for a in arguments.split(","))
+        return geometry
+
     def keyboard_on_picture_window(self):
         """Whether the keyboard was last given to the newest picture window's surface: mutter
         focused it, whatever Qt made of that."""
@@ -275,20 +314,24 @@ class ProtocolLog:
                     arguments.startswith('"Picture --> '):
                 newest = objects.surface_of.get(objects.toplevel_of.get(number))
             elif kind == "wl_keyboard" and not request and message in ("enter", "leave"):
-                surface = re.findall(r"wl_surface@(\d+)", arguments)
+                surface = objects_in(arguments, "wl_surface")
                 keyboard_on = surface[0] if message == "enter" and surface else None
         return newest is not None and keyboard_on == newest
 
     def pointer_pictures(self):
-        """How many pictures the program attached to its pointer's surfaces, and how many frame
-        callbacks it asked of them. Qt 6.4 asks for one at each picture of an animated cursor
-        and frees it while running it (QTBUG-117067): the program must show still ones."""
-        cursors, attached, frames = set(), 0, 0
+        """How many pictures the program attached to its pointer's surfaces, how many frame
+        callbacks it asked of them, and how many pointers it named by their shape alone (the
+        cursor-shape protocol, where the compositor draws the theme's). Qt 6.4 asks for a frame
+        callback at each picture of an animated cursor and frees it while running it
+        (QTBUG-117067): the program must show still ones there."""
+        cursors, attached, frames, shapes = set(), 0, 0, 0
         for request, kind, number, message, arguments in self.messages():
             if not request:
                 continue
             if kind == "wl_pointer" and message == "set_cursor":
-                cursors.update(re.findall(r"wl_surface@(\d+)", arguments))
+                cursors.update(objects_in(arguments, "wl_surface"))
+            elif kind == "wp_cursor_shape_device_v1" and message == "set_shape":
+                shapes += 1
             elif kind == "wl_surface" and number in cursors:
                 if message == "attach":
                     attached += 1
@@ -296,13 +339,19 @@ class ProtocolLog:
                     frames += 1
                 elif message == "destroy":
                     cursors.discard(number)
-        return attached, frames
+        return attached, frames, shapes
+
+    def binds(self, interface):
+        """Whether the program bound the compositor's global of that interface."""
+        return any(kind == "wl_registry" and message == "bind" and request and
+                   f'"{interface}"' in arguments
+                   for request, kind, _, message, arguments in self.messages())
 
     def showings(self):
         """Each picture window shown so far: its last window geometry (x, y, width, height),
         the last size mutter configured it to, whether it was ever configured at a size of
         mutter's own choosing, the wl_outputs its surface entered, by layout position, and
-        whether its size is free (no maximum since its last commit)."""
+        whether its size is free (no maximum at its last commit)."""
         objects = Objects()
         shown = []
         current = {}      # xdg_toplevel id -> record, while it lives
@@ -323,7 +372,8 @@ class ProtocolLog:
                 parents[number] = "nil" not in arguments
             elif kind == "xdg_toplevel" and message == "set_max_size" and request and \
                     number in current:
-                current[number]["free_pending"] = arguments.replace(" ", "") == "0,0"
+                limits = [int(a) for a in arguments.split(",")]
+                current[number]["free_pending"] = all(l == 0 or l >= NO_LIMIT for l in limits)
             elif kind == "wl_surface" and message == "commit" and request and \
                     number in by_surface:
                 record = by_surface[number]
@@ -351,9 +401,12 @@ class ProtocolLog:
 
 
 def start_program(mutter, log_path):
+    # The desktop's name, as its session gives it: Qt 6.8 draws GNOME's own title bar (with
+    # an invisible shadow around it) where it is GNOME.
     environment = dict(mutter.environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        WAYLAND_DISPLAY=mutter.display, WAYLAND_DEBUG="client",
-                       XDG_SESSION_TYPE="wayland", HOME=SCRATCH)
+                       XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP=mutter.DESKTOP,
+                       HOME=SCRATCH)
     for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                  "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_ACCESSIBILITY", "XDG_CONFIG_HOME",
                  "GSETTINGS_BACKEND"):
@@ -483,10 +536,51 @@ def f11_three_times(keys, app, main, log, monitor_sizes, maximize=None):
     return seen
 
 
-def still_pointer(log):
-    """The failure, if any, of a pointer that asked for frame callbacks."""
-    _, frames = log.pointer_pictures()
-    return [f"the pointer asked for {frames} frame callbacks: an animated cursor"] if frames else []
+# The main window's outer size as designed: with a title bar the program draws, the title bar
+# is inside it.
+MAIN_WINDOW_SIZE = (416, 471)
+
+
+def main_window_size(geometry):
+    """The failure, if any, of a main window whose window geometry is not its designed size."""
+    size = geometry and geometry[2:]
+    return [] if size == MAIN_WINDOW_SIZE else \
+        [f"the main window is {size}, not {MAIN_WINDOW_SIZE}"]
+
+
+def program_qt():
+    """The Qt version the program runs with, from the name of the QtCore library it loads."""
+    listed = subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+    found = re.search(r"libQt6Core\.so\.6 => (\S+)", listed)
+    if not found:
+        fail(f"ldd names no QtCore for {PROGRAM}")
+    version = re.search(r"\.so\.(\d+)\.(\d+)", os.path.realpath(found.group(1)))
+    if not version:
+        fail(f"no version in the name of {os.path.realpath(found.group(1))}")
+    return tuple(int(part) for part in version.groups())
+
+
+# From this Qt on the program shows the theme's busy pointer on Wayland, animated or not.
+THEME_POINTER_QT = (6, 7)
+
+
+def busy_pointer(log):
+    """The failure, if any, of the program's pointer. Before Qt 6.7 it must never ask for frame
+    callbacks: an animated one crashes Qt 6.4's Wayland client at times. From 6.7 on it is the
+    theme's, which a compositor that offers the cursor-shape protocol draws from its name: the
+    program then attaches no picture of its own."""
+    attached, frames, _ = log.pointer_pictures()
+    if program_qt() < THEME_POINTER_QT:
+        return [f"the pointer asked for {frames} frame callbacks: an animated cursor"] \
+            if frames else []
+    if log.binds("wp_cursor_shape_manager_v1") and attached:
+        return [f"the pointer showed {attached} pictures of the program's own, not the theme's"]
+    return []
+
+
+def pointer_line(log):
+    attached, frames, shapes = log.pointer_pictures()
+    return f"pointer: {attached} pictures, {frames} frame callbacks, {shapes} theme shapes"
 
 
 def run_case(name, monitors, scales, layout_mode):
@@ -509,6 +603,8 @@ def run_case(name, monitors, scales, layout_mode):
               "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
              any(c.name == os.path.basename(PICTURE) for c in children(main)))
         log = ProtocolLog(log_path)
+        # As the program sized it: a compositor may resize it once it moves to another output.
+        main_window = log.main_window_geometry()
         if len(monitors) > 1:
             # GNOME's own keys move the main window to the monitor on the right; the pointer
             # stays on the first.
@@ -536,11 +632,13 @@ def run_case(name, monitors, scales, layout_mode):
             # Qt 6.4 can tell it (an xdg parent did not change that): only one, though.
             if len(set(outputs)) != 1 or (len(monitors) == 1 and outputs[0] != (x, y)):
                 failures.append(f"F11 {number}: entered outputs at {list(outputs)}")
-        failures += still_pointer(log)
+        failures += main_window_size(main_window)
+        failures += busy_pointer(log)
         line = (f"mutter {name:24} F11 1-3: outer " +
                 ", ".join(f"{s[0]}x{s[1]} on output at {o}" for s, _, o, _ in places) +
                 f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; " +
-                f"pointer pictures {log.pointer_pictures()[0]}")
+                f"{pointer_line(log)}; main window " +
+                "x".join(str(side) for side in main_window[2:]))
         print(line, flush=True)
         if failures:
             fail(f"mutter {name}: " + "; ".join(failures))
