@@ -47,6 +47,8 @@ void registerChildBenches(const Fixtures& fixtures);
 void registerConfineBenches(const Fixtures& fixtures);
 /** step/slow-folder, where the tests' slow file system was built. */
 void registerSlowFolderBenches(const Fixtures& fixtures);
+/** start: the program and a bare Qt window, from exec to the first paint on an Xvfb. */
+void registerStartBenches();
 /** Closes the windows the step figure kept open; before the application object goes. */
 void releaseWindowBenches();
 
