@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include "app/ErrorReporting.h"
 #include "app/PlatformChoice.h"
@@ -35,6 +37,15 @@ namespace {
 constexpr std::chrono::milliseconds kToolsAtEnd{200};
 constexpr std::chrono::milliseconds kStorageAtEnd{100};
 
+// Read as the PNG it is: a reader left to find the format first loads every image plugin
+// installed, most of start-up where there are many (docs/benchmark.md, start).
+QIcon programIcon()
+{
+    QImageReader reader(QStringLiteral(":/orvanta.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 } // namespace
 
 void configureApplication(QApplication& application)
@@ -43,7 +54,7 @@ void configureApplication(QApplication& application)
     installActivateOnKey();
     application.setApplicationName(titleFromProgramFile(programFile()));
     application.setApplicationVersion(QString::fromLatin1(kVersion));
-    application.setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    application.setWindowIcon(programIcon());
     application.setDesktopFileName(QString::fromLatin1(kDesktopId));
     // Closing the main window ends the program through the main window itself, so that a
     // handler waiting for a report can finish first; closing the picture window never does.

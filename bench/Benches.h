@@ -33,7 +33,7 @@ struct Fixtures {
     std::string bomb;               // a small file claiming 32,768 x 32,767, alone in a folder
     std::string burst;              // the first of 21 copies of the 24 MP picture in a folder
     std::string resultFile;         // where a child figure writes its numbers
-    std::string slowFolder;         // small pictures, slow-0.jpg first, mirrored by a slow mount
+    std::string slowFolder;         // three small pictures, mirrored by a slow mount
     std::string slowScratch;        // where that mount, its delay and its log go
     int stepRepetitions = 11;
     int memorySteps = 50;
@@ -47,6 +47,8 @@ void registerChildBenches(const Fixtures& fixtures);
 void registerConfineBenches(const Fixtures& fixtures);
 /** step/slow-folder, where the tests' slow file system was built. */
 void registerSlowFolderBenches(const Fixtures& fixtures);
+/** start: the program and a bare Qt window, from exec to the first paint on an Xvfb. */
+void registerStartBenches();
 /** Closes the windows the step figure kept open; before the application object goes. */
 void releaseWindowBenches();
 

@@ -17,6 +17,7 @@
 #include "bench/Stopwatch.h"
 #include "bench/WindowRig.h"
 #include "browse/FileList.h"
+#include "browse/FolderListing.h"
 #include "ui/ArrowButton.h"
 #include "platform/PathRules.h"
 #include "ui/Unit1.h"
@@ -111,10 +112,17 @@ void slowStepFigure(benchmark::State& state, const std::string& mirrored,
         state.SkipWithError("the slow file system could not be mounted (FUSE, fusermount3)");
         return;
     }
+    // The folder lists its files in the file system's order (newest first on tmpfs): the first
+    // picture is the one listed first, asked for before the calls slow down.
+    const Paths listed = listJpegFiles(mount.mountPoint);
+    if (listed.empty()) {
+        state.SkipWithError("the slow file system lists no pictures");
+        return;
+    }
     WindowRig rig;
     mount.setDelay(kDelayMs);
     for (auto _ : state) {
-        rig.open(mount.mountPoint + "/slow-0.jpg");
+        rig.open(listed.front());
         if (rig.atEnd() || !rig.errors.empty()) {
             state.SkipWithError(("the Open failed: " + rig.errors).c_str());
             break;

@@ -145,6 +145,7 @@ int runBenchmarks(int argc, char** argv)
     registerChildBenches(fixtures);
     registerConfineBenches(fixtures);
     registerSlowFolderBenches(fixtures);
+    registerStartBenches();
 
     int benchArgc = static_cast<int>(options.benchmarkArgs.size());
     benchmark::Initialize(&benchArgc, options.benchmarkArgs.data());

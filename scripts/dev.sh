@@ -34,7 +34,7 @@ esac
 # sanitizer and fuzzing builds and the bench need.
 run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
 libseccomp-dev libwayland-dev libxcb1-dev jhead qt6-wayland fonts-liberation2"
-test_packages="make ccache mold libgtest-dev libbenchmark-dev libjpeg-turbo-progs clang \
+test_packages="make ccache mold libgtest-dev libbenchmark-dev libxcb-damage0-dev libjpeg-turbo-progs clang \
 $clang_runtime file mmdebstrap xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
 x11-xserver-utils fuse3 libfuse3-dev xdg-desktop-portal xdg-desktop-portal-gtk mutter kwin-wayland \
