@@ -307,7 +307,8 @@ start_window_manager() {
         xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
         "$@" >>"$scratch/$1.log" 2>&1 &
         wm_pid=$!
-        if wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' &&
+        # Not "window" alone: on a new server xprop answers "no such atom on any window".
+        if wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id #"' &&
             probe_managed && kill -0 "$wm_pid" 2>/dev/null; then
             return 0
         fi
@@ -332,10 +333,14 @@ probe_managed() {
     done
     return 1
 }
+# Any window of that name will do: mutter 44 and later draw frames in a client of their own
+# (mutter-x11-frames), and its frame, named as the probe and a child of the root, comes first.
 probe_listed() {
-    probe_window=$(xdotool search --name '^orvanta-probe$' | head -n 1)
-    [ -n "$probe_window" ] &&
-        xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -qi "$(printf '0x%x' "$probe_window")\$"
+    clients=$(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*') || return 1
+    for probe_window in $(xdotool search --name '^orvanta-probe$'); do
+        echo "$clients" | grep -qx "$(printf '0x%x' "$probe_window")" && return 0
+    done
+    return 1
 }
 
 # screenshot FILE: the whole screen, in the format FILE's name ends in (.png, .ppm).

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "support/WindowFixture.h"
 #include "ui/TImage.h"
@@ -65,6 +66,9 @@ TEST_P(MainWindowOn, PictureWindowIsSizedFromThatScreenAndDrawnAtItsScale)
     expectWithin(outerRect(form2), screen);
     EXPECT_EQ(form2.screen()->geometry(), screen);
     EXPECT_EQ(form2.devicePixelRatioF(), GetParam().scale);
+    // What the window is painted at: Qt 6.4's widget answered with its screen's ratio instead.
+    ASSERT_NE(form2.windowHandle(), nullptr);
+    EXPECT_EQ(form2.windowHandle()->devicePixelRatio(), GetParam().scale);
     EXPECT_TRUE(reports.texts.isEmpty());
 }
 
@@ -88,7 +92,8 @@ TEST_P(MainWindowOn, EveryShowingGivesTheSameRectangle)
 }
 
 // Beside the primary and as large; narrower and lower than the primary's picture window; a
-// scale-2 screen smaller than the picture window would be on the primary.
+// scale-2 screen smaller than the picture window would be on the primary, scaled as Qt scales
+// a screen on X11 (docs/architecture.md, "A screen at scale 2 in the tests").
 INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOn,
                          ::testing::Values(ScreenCase{QRect(0, 0, 1920, 1080), 1.0},
                                            ScreenCase{QRect(1920, 0, 1920, 1080), 1.0},
