@@ -52,8 +52,14 @@ std::vector<unsigned char> compressJpeg(const JpegForm& form, const JpegRowFille
     if (form.fileSpace != JCS_UNKNOWN)
         jpeg_set_colorspace(&info, form.fileSpace);
     jpeg_set_quality(&info, form.quality, TRUE);
-    if (form.progressive)
+    if (!form.halfChroma)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (form.progressive && form.scans.empty())
         jpeg_simple_progression(&info);
+    if (form.progressive && !form.scans.empty()) {
+        info.scan_info = form.scans.data();
+        info.num_scans = static_cast<int>(form.scans.size());
+    }
     info.arith_code = form.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
 
@@ -80,7 +86,8 @@ std::vector<unsigned char> jpegBytes(const JpegOptions& options)
                         .rowSpace = options.greyscale ? JCS_GRAYSCALE : JCS_RGB,
                         .quality = options.quality,
                         .progressive = options.progressive,
-                        .arithmetic = options.arithmetic};
+                        .arithmetic = options.arithmetic,
+                        .halfChroma = options.halfChroma};
     return compressJpeg(form, [&](int y, JSAMPLE* row) {
         const std::vector<JSAMPLE>& half = y >= options.height / 2 ? bottom : top;
         std::memcpy(row, half.data(), half.size());
