@@ -261,11 +261,23 @@ QImage rowsSoFar(const QImage& image, JDIMENSION rows)
     return image.copy(0, 0, image.width(), static_cast<int>(rows));
 }
 
+Extent extentOf(Progress::Stop stop)
+{
+    switch (stop) {
+    case Progress::Stop::Cancelled:
+        return Extent::Cancelled;
+    case Progress::Stop::GivenUp:
+        return Extent::GivenUp;
+    case Progress::Stop::No:
+        break;
+    }
+    return Extent::Whole;
+}
+
 Decoded failed(const Decompressor& codec, QImage rows, ScanWork work = {})
 {
     return {std::move(rows), static_cast<int>(std::max(1u, codec.info.scale_denom)),
-            codec.failure(),
-            codec.progress.stop == Progress::Stop::GivenUp ? Extent::GivenUp : Extent::Whole, work};
+            codec.failure(), extentOf(codec.progress.stop), work};
 }
 
 } // namespace

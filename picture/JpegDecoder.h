@@ -54,6 +54,8 @@ enum class Extent {
     Whole,
     /** A multi-scan file past its work budget: the scans before it, as libjpeg shows them. */
     UpToWorkBudget,
+    /** Stopped by DecodeOptions::cancelled: no pixels. */
+    Cancelled,
     /** Past DecodeOptions::cpuLimit: no pixels, and no failure of the file's. */
     GivenUp,
 };

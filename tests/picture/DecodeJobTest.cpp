@@ -84,7 +84,8 @@ TEST(DecodeJpeg, CancelledDecodeStopsWithoutAPicture)
     const Decoded decoded =
         decodeJpeg(test::jpegBytes({.width = 64, .height = 64}), {.cancelled = &cancelled});
     EXPECT_TRUE(decoded.pixels.isNull());
-    EXPECT_TRUE(decoded.failure.has_value());
+    EXPECT_EQ(decoded.failure, "JPEG decoding cancelled");
+    EXPECT_EQ(decoded.extent, Extent::Cancelled);
 }
 
 // A decode let go half-way leaves nothing: its rows are of no use to anyone, and copying them
