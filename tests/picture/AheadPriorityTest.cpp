@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "picture/DecodeJob.h"
-#include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
 

@@ -2,7 +2,6 @@
 
 #include "support/JpegWriter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,20 +106,6 @@ Bytes withScanCount(const Bytes& progressive, int scanCount)
     result.insert(result.end(), progressive.begin() + static_cast<long>(last.end),
                   progressive.end());
     return result;
-}
-
-Bytes refinementScans(int width, int height, int scanCount)
-{
-    const JpegForm form{
-        .width = width,
-        .height = height,
-        .components = 1,
-        .rowSpace = JCS_GRAYSCALE,
-        .progressive = true,
-        .scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}}};
-    const Bytes progressive =
-        compressJpeg(form, [&](int, JSAMPLE* row) { std::fill(row, row + width, JSAMPLE{128}); });
-    return withScanCount(progressive, scanCount);
 }
 
 Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COLOR_SPACE jpegSpace)

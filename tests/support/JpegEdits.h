@@ -32,13 +32,6 @@ Bytes withFrameSize(Bytes bytes, int width, int height);
 /** A progressive file with its last scan repeated until it has scanCount scans. */
 Bytes withScanCount(const Bytes& progressive, int scanCount);
 
-/**
- * A one-grey progressive picture whose work grows with its scans and not its bytes: its DC, its
- * AC at half precision, then refinements of every AC coefficient until it has scanCount scans,
- * each an end-of-band run over the whole picture.
- */
-Bytes refinementScans(int width, int height, int scanCount);
-
 /** A one-colour picture written as libjpeg writes CMYK (stored as given) in jpegSpace. */
 Bytes cmykJpegBytes(int width, int height, const unsigned char (&cmyk)[4], J_COLOR_SPACE jpegSpace);
 

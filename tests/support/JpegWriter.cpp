@@ -94,6 +94,31 @@ std::vector<unsigned char> jpegBytes(const JpegOptions& options)
     });
 }
 
+std::vector<unsigned char> refinementScans(int width, int height, int scanCount)
+{
+    const JpegForm form{
+        .width = width,
+        .height = height,
+        .components = 1,
+        .rowSpace = JCS_GRAYSCALE,
+        .progressive = true,
+        .scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}}};
+    const std::vector<unsigned char> written = compressJpeg(
+        form, [&](int, JSAMPLE* row) { std::memset(row, 128, static_cast<std::size_t>(width)); });
+    // The last scan runs from its marker to the end-of-image marker; coded data never holds
+    // 0xFF 0xDA, as every 0xFF in it is followed by a zero or a restart marker.
+    const auto end = written.end() - 2;
+    std::size_t last = written.size() - 2;
+    while (last > 0 && !(written[last - 1] == 0xFF && written[last] == 0xDA))
+        --last;
+    const auto scan = written.begin() + static_cast<long>(last - 1);
+    std::vector<unsigned char> bytes(written.begin(), end);
+    for (int n = 3; n < scanCount; ++n)
+        bytes.insert(bytes.end(), scan, end);
+    bytes.insert(bytes.end(), end, written.end());
+    return bytes;
+}
+
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

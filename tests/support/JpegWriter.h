@@ -52,6 +52,13 @@ struct JpegOptions {
 /** A JPEG file's bytes: a picture of one colour (or of four quarters), written with libjpeg. */
 std::vector<unsigned char> jpegBytes(const JpegOptions& options = {});
 
+/**
+ * A one-grey progressive picture whose work grows with its scans and not its bytes: its DC, its
+ * AC at half precision, then refinements of every AC coefficient until it has scanCount scans,
+ * each an end-of-band run over the whole picture.
+ */
+std::vector<unsigned char> refinementScans(int width, int height, int scanCount);
+
 /** Writes bytes to a path given as the file system's bytes; throws when it cannot. */
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFile(const std::string& path, const std::string& text);
