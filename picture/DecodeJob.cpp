@@ -155,15 +155,15 @@ struct DecodeJob::Work {
         decodeOnAWorker(work, std::move(read.bytes), work->isAhead());
     }
 
-    // A decode ahead runs idle and within its time; needed now, it starts again at normal
-    // priority, as nothing can hand an idle thread back the core it gave up.
+    // A decode ahead runs at the lowest priority and within its time; needed now, it starts
+    // again at normal priority, as an unprivileged thread cannot raise its own back.
     static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes, bool ahead)
     {
         pictureWorkers::run([work, bytes = std::move(bytes), ahead]() mutable {
             work->enter(Stage::Decoding);
             Decoded decoded;
             ThreadPriority priority = ThreadPriority::Normal;
-            runAtPriority(ahead ? ThreadPriority::Idle : ThreadPriority::Normal, [&] {
+            runAtPriority(ahead ? ThreadPriority::Lowest : ThreadPriority::Normal, [&] {
                 decoded = ahead ? decodeJpeg(*bytes, {.cancelled = &work->stopAhead,
                                                       .cpuLimit = work->aheadCpuLimit})
                                 : decodeJpeg(*bytes, {.cancelled = &work->letGo});

@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kAheadCpuLimit{2000};
  * and decoded on the picture workers. The worker gets plain bytes and makes a plain image; it
  * never sees a widget or this object. The job's owners (the pictures that show it, a decode done
  * ahead) share it, and when the last of them lets it go the worker stops at its next row, and
- * the room goes back once the memory has. A job made ahead decodes at idle priority (see
+ * the room goes back once the memory has. A job made ahead decodes at the lowest priority (see
  * ThreadPriority), so that it never takes a core from anyone, and within kAheadCpuLimit.
  */
 class DecodeJob {

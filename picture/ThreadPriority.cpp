@@ -2,9 +2,16 @@
 
 #include <thread>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvanta {
+
+namespace {
+
+constexpr int kLowestNice = 19;
+
+} // namespace
 
 void runAtPriority(ThreadPriority priority, const std::function<void()>& step)
 {
@@ -12,24 +19,25 @@ void runAtPriority(ThreadPriority priority, const std::function<void()>& step)
         step();
         return;
     }
-    std::thread idle([&] {
+    std::thread low([&] {
         setOwnPriority(priority);
         step();
     });
-    idle.join();
+    low.join();
 }
 
-// On Linux these calls, given 0, act on the calling thread alone, not on its process.
+// On Linux a nice value belongs to a thread, named by its id, not to the whole process.
 bool setOwnPriority(ThreadPriority priority)
 {
-    const sched_param param{};
-    return ::sched_setscheduler(0, priority == ThreadPriority::Idle ? SCHED_IDLE : SCHED_OTHER,
-                                &param) == 0;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
+                         priority == ThreadPriority::Lowest ? kLowestNice : 0) == 0;
 }
 
 ThreadPriority ownPriority()
 {
-    return ::sched_getscheduler(0) == SCHED_IDLE ? ThreadPriority::Idle : ThreadPriority::Normal;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())) == kLowestNice
+               ? ThreadPriority::Lowest
+               : ThreadPriority::Normal;
 }
 
 } // namespace orvanta

@@ -6,16 +6,20 @@ namespace orvanta {
 
 /** How much of the processor a thread may take from others. */
 enum class ThreadPriority {
-    /** The system's default policy (SCHED_OTHER), as every thread starts. */
+    /** Nice 0, as every thread of the program starts. */
     Normal,
-    /** SCHED_IDLE: the thread runs only where no other wants the core. */
-    Idle,
+    /**
+     * Nice 19, the lowest a thread may take: next to a busy thread it gets a sixtieth of the
+     * core. SCHED_IDLE would yield more, but a thread at it waited up to 1.7 s for the core to
+     * notice that it was to stop, against 0.5 s at nice 19 and 0.2 s at 0 (docs/benchmark.md).
+     */
+    Lowest,
 };
 
 /**
- * Runs `step` at `priority` and returns when it has ended; at Idle, on a thread of its own.
- * Without CAP_SYS_NICE a thread may enter SCHED_IDLE but not leave it, and the threads it
- * makes are born idle too, so the step must only compute: whatever may start or wake other
+ * Runs `step` at `priority` and returns when it has ended; at Lowest, on a thread of its own.
+ * Without CAP_SYS_NICE a thread may lower its priority but not raise it again, and the threads
+ * it makes are born as low, so the step must only compute: whatever may start or wake other
  * work is for the caller, after it.
  */
 void runAtPriority(ThreadPriority priority, const std::function<void()>& step);

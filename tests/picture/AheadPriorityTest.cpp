@@ -73,17 +73,17 @@ TEST_P(AheadPriorityTest, DecodesAtThePriorityOfItsNeed)
 
 INSTANTIATE_TEST_SUITE_P(
     Needs, AheadPriorityTest,
-    ::testing::Values(PriorityRow{"Now", Need::Now, 0, false, ThreadPriority::Normal},
-                      PriorityRow{"Ahead", Need::Ahead, 0, false, ThreadPriority::Idle},
-                      // Promoted while it waits for its room: never decoded ahead at all.
-                      PriorityRow{"PromotedBeforeItsRoom", Need::Ahead, 2, true,
-                                  ThreadPriority::Normal},
-                      // Promoted wherever it has come by then: reading, or decoding idle.
-                      PriorityRow{"PromotedAtOnce", Need::Ahead, 0, true, ThreadPriority::Normal}),
+    ::testing::Values(
+        PriorityRow{"Now", Need::Now, 0, false, ThreadPriority::Normal},
+        PriorityRow{"Ahead", Need::Ahead, 0, false, ThreadPriority::Lowest},
+        // Promoted while it waits for its room: never decoded ahead at all.
+        PriorityRow{"PromotedBeforeItsRoom", Need::Ahead, 2, true, ThreadPriority::Normal},
+        // Promoted wherever it has come by then: reading, or decoding at the lowest priority.
+        PriorityRow{"PromotedAtOnce", Need::Ahead, 0, true, ThreadPriority::Normal}),
     [](const auto& info) { return info.param.name; });
 
 // Threads made from now on are as a user's: without CAP_SYS_NICE and with RLIMIT_NICE at 0,
-// such a thread may enter SCHED_IDLE but never leave it.
+// such a thread may lower its priority but never raise it again.
 void becomeUnprivileged()
 {
     const rlimit noRaising{0, 0};
@@ -100,17 +100,18 @@ void becomeUnprivileged()
         }
     }
     ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-    bool leftIdle = true;
+    bool raisedAgain = true;
     std::thread([&] {
-        leftIdle = setOwnPriority(ThreadPriority::Idle) && setOwnPriority(ThreadPriority::Normal);
+        raisedAgain =
+            setOwnPriority(ThreadPriority::Lowest) && setOwnPriority(ThreadPriority::Normal);
     }).join();
-    ASSERT_FALSE(leftIdle) << "a thread could leave SCHED_IDLE";
+    ASSERT_FALSE(raisedAgain) << "a thread could raise its priority again";
 }
 
 class WorkerPriorityTest : public ::testing::TestWithParam<bool> {};
 
-// After a job at idle priority the workers serve the next at normal priority, also where the
-// system would keep a thread idle that had once been.
+// After a job at the lowest priority the workers serve the next at normal priority, also where
+// the system would keep a thread low that had once been.
 TEST_P(WorkerPriorityTest, NextJobRunsAtNormalPriority)
 {
     if (GetParam())
@@ -119,7 +120,7 @@ TEST_P(WorkerPriorityTest, NextJobRunsAtNormalPriority)
     const std::string path = test::writeJpeg(scratch.file("p.jpg"));
     for (int i = 0; i < 6; ++i) {
         const DecodeJob ahead(path, Need::Ahead);
-        EXPECT_EQ(ahead.decodedAt(), ThreadPriority::Idle);
+        EXPECT_EQ(ahead.decodedAt(), ThreadPriority::Lowest);
     }
     for (int i = 0; i < 6; ++i) {
         const DecodeJob now(path);
