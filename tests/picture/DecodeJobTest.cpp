@@ -28,13 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' allocators keep freed blocks for a while, so memory given back stays resident.
-constexpr bool kResidentMemoryIsTheProgramsOwn = false;
-#else
-constexpr bool kResidentMemoryIsTheProgramsOwn = true;
-#endif
-
 TEST(DecodeJob, ReadsTheFileAndDecodesIt)
 {
     const test::ScratchFolder scratch;
@@ -152,7 +145,7 @@ TEST(DecodeJob, NextDecodeWaitsUntilOneLetGoHasGivenItsMemoryBack)
 
     ASSERT_NE(nextBytes, nullptr);
     EXPECT_FALSE(next.result().failure);
-    if (kResidentMemoryIsTheProgramsOwn)
+    if (test::kResidentMemoryIsTheProgramsOwn)
         EXPECT_LT(heldWhenRead, kHeld) << "read while the decode let go still held its memory";
     finishPictureWork();
 }

@@ -176,7 +176,8 @@ TEST(DecodeCost, PicksTheScaleThatFitsAndStaysWithinIt)
     EXPECT_FALSE(decoded.failure);
     EXPECT_EQ(decoded.scale, 4);
     EXPECT_EQ(decoded.pixels.size(), QSize(512, 512));
-    EXPECT_LE(growth * 1024, static_cast<long>(memory) + (4 << 20)) << "kilobytes";
+    if (test::kResidentMemoryIsTheProgramsOwn)
+        EXPECT_LE(growth * 1024, static_cast<long>(memory) + (4 << 20)) << "kilobytes";
 
     const Decoded refused = decodeJpeg(bytes, {.memory = coefficientBytes});
     EXPECT_EQ(refused.failure, "JPEG picture too large to show (2048 x 2048 pixels)");
