@@ -26,8 +26,8 @@ inline constexpr std::uint64_t kPixelBudget = 1ull << 28;
 /**
  * The most memory one decode takes while it runs: its pixels, and for a progressive or other
  * multi-scan file the whole picture's coefficients besides (64 two-byte coefficients for each
- * 8 x 8 block of each component, whatever the scale), with libjpeg's own buffers. The largest
- * scale that fits both this and kPixelBudget is taken; a file that fits at no scale is refused
+ * 8 x 8 block of each component, whatever the scale), with libjpeg's own buffers. The least
+ * reduction that fits both this and kPixelBudget is taken; a file that fits at none is refused
  * before any pixel memory is taken. The largest progressive colour picture below kPixelBudget
  * (1.5 GiB of coefficients) fits at 1/2; every baseline file fits as kPixelBudget alone allows.
  */
@@ -36,8 +36,9 @@ inline constexpr std::uint64_t kDecodeMemory = 1792ull << 20;
 /**
  * The coefficient work a multi-scan file may cost, in passes over every block of the picture:
  * the progressive scripts of cjpeg, jpegtran and ImageMagick make 4.7 to 6 (docs/benchmark.md).
- * Work is counted per scan, the blocks it covers plus kScanCost; a picture is always allowed
- * kMinScanWork, so that a small one is decoded whatever its scans, as djpeg decodes it.
+ * Work is counted per scan, the blocks it covers plus kScanCost for its own set-up (some 2 us);
+ * a picture is always allowed kMinScanWork (about 0.25 s), so that a small one's thousands of
+ * scans are all decoded, as djpeg decodes them.
  */
 inline constexpr std::uint64_t kWorkPasses = 16;
 inline constexpr std::uint64_t kScanCost = 32;
