@@ -32,6 +32,9 @@ struct Fixtures {
     std::string alone;              // the 48 MP picture alone in a folder; empty with --quick
     std::string bomb;               // a small file claiming 32,768 x 32,767, alone in a folder
     std::string burst;              // the first of 21 copies of the 24 MP picture in a folder
+    std::string scans;              // 16383 x 16383 grey, 1000 scans of refinements, alone
+    std::string scansBeside;        // a copy of it beside two small pictures in a folder
+    std::string scansLookedAt;      // the first of those small pictures
     std::string resultFile;         // where a child figure writes its numbers
     std::string slowFolder;         // three small pictures, mirrored by a slow mount
     std::string slowScratch;        // where that mount, its delay and its log go
@@ -58,5 +61,9 @@ int runMemoryChild(int argc, char** argv);
 int runBurstChild(int argc, char** argv);
 /** The hidden mode of the bomb figures: args are the file and the result file. */
 int runBombChild(int argc, char** argv);
+/** The hidden mode of bomb/scans: args are the file and the result file. */
+int runScansOpenChild(int argc, char** argv);
+/** The hidden mode of ahead/scans: args are a picture beside it, the file, the result file. */
+int runScansAheadChild(int argc, char** argv);
 
 } // namespace orvanta::bench

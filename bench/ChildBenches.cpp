@@ -1,14 +1,18 @@
 // Figures measured in a fresh process of their own, for its memory: memory, 50 steps with the
 // picture window open; memory/burst, rounds of quick steps to and fro; bomb, a small file claiming
-// 32,768 x 32,767 pixels, opened and shown large.
+// 32,768 x 32,767 pixels, opened and shown large; bomb/scans and ahead/scans, the processor time
+// a small file of many scans costs when opened, and decoded ahead beside the file looked at.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -31,6 +35,10 @@ namespace {
 constexpr double kMiB = 1024.0;
 constexpr double kBombTargetMs = 2000;
 constexpr double kBombGrowthTargetMiB = 300;
+// Its 16 passes of refinements over 2^22 blocks and its 256 MiB of pixels took 4.5 s pinned.
+constexpr double kScansTargetS = 6;
+// The decode ahead's own bound, and what opening the small file looked at costs besides.
+constexpr double kAheadTargetS = std::chrono::duration<double>(kAheadCpuLimit).count() + 0.5;
 // Five rounds of 20 quick steps forward and 20 back; a quick step is a click, then this long
 // for the event loop before the next: less than the pause before the report is read, so most
 // steps supersede the one before, as when a user hurries through a folder.
@@ -46,6 +54,15 @@ constexpr double kBurstGrowthTargetMiB = 16;
 long residentKiB()
 {
     return test::residentBytes() / 1024;
+}
+
+/** The processor time this process has taken, every thread's, user and system. */
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 /** The numbers a child wrote: "ok" and numbers, or "error" and what went wrong. */
@@ -159,6 +176,21 @@ void bombFigure(benchmark::State& state, const Fixtures& fixtures, int number)
     }
 }
 
+/** bomb/scans, the processor time of an Open, or ahead/scans, of the look beside the file. */
+void scansFigure(benchmark::State& state, const std::vector<std::string>& args, double target)
+{
+    for (auto _ : state) {
+        double ms = 0;
+        const ChildResult result = runChild(args, args.back(), ms);
+        if (!result.error.empty() || result.numbers.size() != 1) {
+            state.SkipWithError(result.error.c_str());
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+        recordFigure(state, result.numbers[0], 0, target);
+    }
+}
+
 } // namespace
 
 void registerChildBenches(const Fixtures& fixtures)
@@ -173,6 +205,14 @@ void registerChildBenches(const Fixtures& fixtures)
     registerFigure({"bomb/open", "ms", "-", "2 s"}, 1, bombFigure, fixtures, 0);
     registerFigure({"bomb/window", "ms", "-", "2 s"}, 1, bombFigure, fixtures, 1);
     registerFigure({"bomb/memory", "MiB", "-", "300 MiB growth"}, 1, bombFigure, fixtures, 2);
+    registerFigure(
+        {"bomb/scans", "s", "-", "6 s of processor"}, 1, scansFigure,
+        std::vector<std::string>{"--scans-open-child", fixtures.scans, fixtures.resultFile},
+        kScansTargetS);
+    registerFigure({"ahead/scans", "s", "-", "2.5 s of processor"}, 1, scansFigure,
+                   std::vector<std::string>{"--scans-ahead-child", fixtures.scansLookedAt,
+                                            fixtures.scansBeside, fixtures.resultFile},
+                   kAheadTargetS);
 }
 
 int runMemoryChild(int argc, char** argv)
@@ -298,7 +338,73 @@ int runBombChild(int argc, char** argv)
         out << "error " << rig.errors << "\n";
         return 1;
     }
-    out << "ok " << openMs << " " << windowMs << " " << test::peakResidentKilobytes() - startup << "\n";
+    out << "ok " << openMs << " " << windowMs << " " << test::peakResidentKilobytes() - startup
+        << "\n";
+    return 0;
+}
+
+int runScansOpenChild(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    const Path file = argv[2];
+    std::ofstream out(argv[3]);
+    WindowRig rig;
+    WindowRig::idle(100);
+    const double before = processorSeconds();
+    rig.open(file);
+    const double taken = processorSeconds() - before;
+    if (!rig.errors.empty() || rig.form1.currentFile() != file) {
+        out << "error " << rig.errors << "\n";
+        return 1;
+    }
+    out << "ok " << taken << "\n";
+    return 0;
+}
+
+namespace {
+
+/** Shows the picture beside `file` whose decode ahead is `file`'s, whatever the folder's order. */
+bool lookBeside(WindowRig& rig, const Path& picture, const Path& file)
+{
+    rig.open(picture);
+    const FileNames& names = *FileList;
+    const auto at = std::find(names.begin(), names.end(), file) - names.begin();
+    if (at == static_cast<long>(names.size()) || names.size() != 3)
+        return false;
+    if (at > 0) {
+        if (FileIndex != at - 1)
+            rig.open(names[static_cast<std::size_t>(at - 1)]);
+    } else {
+        // First in the folder: reached ahead only by travelling back.
+        rig.open(names[2]);
+        rig.click(*rig.form1.Bback);
+    }
+    return rig.form1.fileDecodedAhead() == file;
+}
+
+} // namespace
+
+int runScansAheadChild(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    const Path picture = argv[2];
+    const Path file = argv[3];
+    std::ofstream out(argv[4]);
+    WindowRig rig;
+    WindowRig::idle(100);
+    const double before = processorSeconds();
+    if (!lookBeside(rig, picture, file) || !rig.errors.empty()) {
+        out << "error the file was not decoded ahead " << rig.errors << "\n";
+        return 1;
+    }
+    // The user looks at the small picture until the decode ahead has ended, or for a minute.
+    const std::shared_ptr<DecodeJob> ahead = rig.form1.pictureDecodedAhead();
+    const Stopwatch looking;
+    while (ahead && !ahead->isFinished() && looking.ms() < 60000)
+        WindowRig::idle(50);
+    out << "ok " << processorSeconds() - before << "\n";
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "bench/FigureTable.h"
 #include "bench/Fixtures.h"
 #include "platform/PageMemory.h"
+#include "support/JpegWriter.h"
 
 namespace orvanta::bench {
 
@@ -116,6 +117,16 @@ Fixtures makeFixtures(const ScratchTree& scratch, bool quick)
     fixtures.bomb = scratch.file("bomb/claims-32768x32767.jpg");
     const long bombBytes = writeClaimingJpeg(fixtures.bomb, 32768, 32767);
     std::printf("  bomb: %ld bytes claiming 32768 x 32767\n", bombBytes);
+    makeListingFolder(scratch.file("scans"), 0);
+    fixtures.scans = scratch.file("scans/refinements.jpg");
+    test::writeFile(fixtures.scans, test::refinementScans(16383, 16383, 1000));
+    makeListingFolder(scratch.file("scans-beside"), 0);
+    fixtures.scansBeside = scratch.file("scans-beside/refinements.jpg");
+    copyFile(fixtures.scans, fixtures.scansBeside);
+    fixtures.scansLookedAt = scratch.file("scans-beside/small-0.jpg");
+    writeCameraJpeg(fixtures.scansLookedAt, 320, 240);
+    copyFile(fixtures.scansLookedAt, scratch.file("scans-beside/small-1.jpg"));
+    std::printf("  scans: 16383 x 16383, 1000 scans\n");
     fixtures.resultFile = scratch.file("child-result.txt");
     // Small pictures: every read call of jhead's waits the delay too.
     fixtures.slowFolder = scratch.file("slow-pictures");
@@ -170,11 +181,17 @@ int main(int argc, char** argv)
         const bool memoryChild = argc > 1 && std::strcmp(argv[1], "--memory-child") == 0;
         const bool bombChild = argc > 1 && std::strcmp(argv[1], "--bomb-child") == 0;
         const bool burstChild = argc > 1 && std::strcmp(argv[1], "--burst-child") == 0;
-        if (memoryChild || bombChild || burstChild) {
+        const bool scansOpenChild = argc > 1 && std::strcmp(argv[1], "--scans-open-child") == 0;
+        const bool scansAheadChild = argc > 1 && std::strcmp(argv[1], "--scans-ahead-child") == 0;
+        if (memoryChild || bombChild || burstChild || scansOpenChild || scansAheadChild) {
             int qtArgc = 1;
             QApplication application(qtArgc, argv);
             if (burstChild)
                 return orvanta::bench::runBurstChild(argc, argv);
+            if (scansOpenChild)
+                return orvanta::bench::runScansOpenChild(argc, argv);
+            if (scansAheadChild)
+                return orvanta::bench::runScansAheadChild(argc, argv);
             return memoryChild ? orvanta::bench::runMemoryChild(argc, argv)
                                : orvanta::bench::runBombChild(argc, argv);
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "picture/PictureWorkers.h"
+#include "picture/ThreadPriority.h"
 #include "platform/Failure.h"
 #include "platform/RegularFile.h"
 #include "platform/StorageCalls.h"
@@ -33,8 +34,11 @@ DecodeJob::Read readQuietly(const Path& file)
 struct DecodeJob::Work {
     enum class Stage { WaitingForRoom, Reading, Decoding, Finished };
 
-    // Apart from the stage, as the decoder looks at it between rows without a lock.
+    // Apart from the stage, as the decoder looks at them between rows without a lock.
     std::atomic<bool> letGo{false};
+    // Stops a decode running ahead: let go, or needed now and so to start again.
+    std::atomic<bool> stopAhead{false};
+    std::chrono::nanoseconds aheadCpuLimit{0};
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     Stage stage = Stage::WaitingForRoom;
@@ -42,15 +46,31 @@ struct DecodeJob::Work {
     std::shared_ptr<PictureMemory::Room> room;
     SharedBytes bytes;
     std::optional<FileIdentity> identity;
+    PictureMemory::Need need = PictureMemory::Need::Now;
     Decoded result;
+    ThreadPriority decodedAt = ThreadPriority::Normal;
     FinishNotice notice;
 
     /** `start` must take no job's lock: it may run inside another job's call to the owner. */
-    void askForRoom(PictureMemory::Need need, std::function<void()> start)
+    void askForRoom(PictureMemory::Need wanted, std::function<void()> start)
     {
         // Held while asking, so that a read granted at once cannot end before the room is kept.
         const std::lock_guard lock(mutex);
-        room = pictureMemory().ask(need, std::move(start));
+        need = wanted;
+        room = pictureMemory().ask(wanted, std::move(start));
+    }
+
+    bool isAhead() const
+    {
+        const std::lock_guard lock(mutex);
+        return need == PictureMemory::Need::Ahead;
+    }
+
+    /** Whether a decode begun ahead is to start again at normal priority: it is needed now. */
+    bool startsAgain() const
+    {
+        const std::lock_guard lock(mutex);
+        return !letGo && need == PictureMemory::Need::Now;
     }
 
     void enter(Stage next)
@@ -66,6 +86,7 @@ struct DecodeJob::Work {
     void letGoOf()
     {
         letGo = true;
+        stopAhead = true;
         // Declared first, so that the room goes back once the memory has.
         std::shared_ptr<PictureMemory::Room> givenBack;
         Decoded dropped;
@@ -102,7 +123,7 @@ struct DecodeJob::Work {
         changed.notify_all();
     }
 
-    void finish(Decoded decoded)
+    void finish(Decoded decoded, ThreadPriority priority = ThreadPriority::Normal)
     {
         std::shared_ptr<PictureMemory::Room> givenBack;
         {
@@ -115,6 +136,7 @@ struct DecodeJob::Work {
             if (!bytes)
                 givenBack = std::move(room);
             result = std::move(decoded);
+            decodedAt = priority;
             stage = Stage::Finished;
         }
         changed.notify_all();
@@ -130,23 +152,41 @@ struct DecodeJob::Work {
             work->finish({});
             return;
         }
-        decodeOnAWorker(work, std::move(read.bytes));
+        decodeOnAWorker(work, std::move(read.bytes), work->isAhead());
     }
 
-    static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes)
+    // A decode ahead runs at the lowest priority and within its time; needed now, it starts
+    // again at normal priority, as an unprivileged thread cannot raise its own back.
+    static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes, bool ahead)
     {
-        pictureWorkers::run([work, bytes = std::move(bytes)]() mutable {
+        pictureWorkers::run([work, bytes = std::move(bytes), ahead]() mutable {
             work->enter(Stage::Decoding);
-            Decoded decoded = decodeJpeg(*bytes, {0, &work->letGo});
+            Decoded decoded;
+            ThreadPriority priority = ThreadPriority::Normal;
+            runAtPriority(ahead ? ThreadPriority::Lowest : ThreadPriority::Normal, [&] {
+                decoded = ahead ? decodeJpeg(*bytes, {.cancelled = &work->stopAhead,
+                                                      .cpuLimit = work->aheadCpuLimit})
+                                : decodeJpeg(*bytes, {.cancelled = &work->letGo});
+                priority = ownPriority();
+            });
+            const bool stopped =
+                decoded.extent == Extent::Cancelled || decoded.extent == Extent::GivenUp;
+            if (ahead && stopped && work->startsAgain()) {
+                decoded = {};
+                decodeOnAWorker(work, std::move(bytes), false);
+                return;
+            }
             bytes = nullptr; // a decode let go holds nothing once it counts as finished
-            work->finish(std::move(decoded));
+            work->finish(std::move(decoded), priority);
         });
     }
 };
 
-DecodeJob::DecodeJob(const Path& file, PictureMemory::Need need)
+DecodeJob::DecodeJob(const Path& file, PictureMemory::Need need,
+                     std::chrono::nanoseconds aheadCpuLimit)
     : work_(std::make_shared<Work>())
 {
+    work_->aheadCpuLimit = aheadCpuLimit;
     // The room's callback only hands the work on: it may run on a thread that lets a picture go.
     work_->askForRoom(need, [weakWork = std::weak_ptr(work_), file] {
         if (std::shared_ptr<Work> work = weakWork.lock())
@@ -160,7 +200,7 @@ DecodeJob::DecodeJob(SharedBytes bytes)
     work_->bytes = bytes;
     work_->askForRoom(PictureMemory::Need::Now, [weakWork = std::weak_ptr(work_), bytes] {
         if (std::shared_ptr<Work> work = weakWork.lock())
-            Work::decodeOnAWorker(work, bytes);
+            Work::decodeOnAWorker(work, bytes, false);
     });
 }
 
@@ -169,16 +209,21 @@ DecodeJob::~DecodeJob()
     work_->letGoOf();
 }
 
-void DecodeJob::needNow()
+bool DecodeJob::needNow()
 {
     std::shared_ptr<PictureMemory::Room> room;
     {
         const std::lock_guard lock(work_->mutex);
+        if (work_->stage == Work::Stage::Finished && work_->result.extent == Extent::GivenUp)
+            return false;
+        work_->need = PictureMemory::Need::Now;
+        work_->stopAhead = true;
         room = work_->room;
     }
     // Unlocked: the owner may start other jobs, whose callbacks take no lock of this one.
     if (room)
         room->needNow();
+    return true;
 }
 
 DecodeJob::Read DecodeJob::awaitRead() const
@@ -199,6 +244,13 @@ const Decoded& DecodeJob::result() const
     std::unique_lock lock(work_->mutex);
     work_->changed.wait(lock, [&] { return work_->stage == Work::Stage::Finished; });
     return work_->result;
+}
+
+ThreadPriority DecodeJob::decodedAt() const
+{
+    std::unique_lock lock(work_->mutex);
+    work_->changed.wait(lock, [&] { return work_->stage == Work::Stage::Finished; });
+    return work_->decodedAt;
 }
 
 void DecodeJob::whenFinished(QObject* receiver, std::function<void()> callback)

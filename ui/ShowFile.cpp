@@ -120,10 +120,11 @@ std::shared_ptr<DecodeJob> TForm1::takeDecodeFor(const Path& file)
         if (old.job && !same && old.file == file)
             same = std::move(old.job);
     }
-    if (!same)
-        return std::make_shared<DecodeJob>(file);
-    same->needNow();
-    return same;
+    if (same && same->needNow())
+        return same;
+    // One ahead that gave up: its room goes back before the new decode asks for one.
+    same = nullptr;
+    return std::make_shared<DecodeJob>(file);
 }
 
 void TForm1::decodeAhead()

@@ -180,11 +180,12 @@ std::vector<BadInputRow> contentRows()
          Shown,
          "",
          {65500, 65500}},
+        // A small picture's scans cost little, however many: shown whole, as djpeg shows it.
         {"ThousandsOfScans",
          "scans.jpg",
          [] { return test::withScanCount(test::jpegBytes({.progressive = true}), 3000); },
-         FailsWhenPainted,
-         jpegError(JERR_BAD_PROGRESSION),
+         Shown,
+         "",
          {64, 48}},
         {"OneByTenThousand", "tall.jpg", [] { return baseline(1, 10000); }, Shown, "", {1, 10000}},
     };

@@ -28,13 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' allocators keep freed blocks for a while, so memory given back stays resident.
-constexpr bool kResidentMemoryIsTheProgramsOwn = false;
-#else
-constexpr bool kResidentMemoryIsTheProgramsOwn = true;
-#endif
-
 TEST(DecodeJob, ReadsTheFileAndDecodesIt)
 {
     const test::ScratchFolder scratch;
@@ -84,7 +77,8 @@ TEST(DecodeJpeg, CancelledDecodeStopsWithoutAPicture)
     const Decoded decoded =
         decodeJpeg(test::jpegBytes({.width = 64, .height = 64}), {.cancelled = &cancelled});
     EXPECT_TRUE(decoded.pixels.isNull());
-    EXPECT_TRUE(decoded.failure.has_value());
+    EXPECT_EQ(decoded.failure, "JPEG decoding cancelled");
+    EXPECT_EQ(decoded.extent, Extent::Cancelled);
 }
 
 // A decode let go half-way leaves nothing: its rows are of no use to anyone, and copying them
@@ -151,7 +145,7 @@ TEST(DecodeJob, NextDecodeWaitsUntilOneLetGoHasGivenItsMemoryBack)
 
     ASSERT_NE(nextBytes, nullptr);
     EXPECT_FALSE(next.result().failure);
-    if (kResidentMemoryIsTheProgramsOwn)
+    if (test::kResidentMemoryIsTheProgramsOwn)
         EXPECT_LT(heldWhenRead, kHeld) << "read while the decode let go still held its memory";
     finishPictureWork();
 }

@@ -101,25 +101,5 @@ TEST(JpegPictureFailure, ClaimedHugeSizeLoadsWithoutPixelMemory)
         << "the load took pixel memory";
 }
 
-class ScanLimitTest : public ::testing::TestWithParam<bool> {};
-
-// A progressive file may repeat scans without end, each one a full pass over the coefficients.
-TEST_P(ScanLimitTest, DecodesAThousandScansAndRefusesMore)
-{
-    const Bytes progressive = test::jpegBytes(
-        JpegOptions{.width = 16, .height = 16, .progressive = true, .arithmetic = GetParam()});
-
-    JpegPicture thousand(test::withScanCount(progressive, 1000));
-    EXPECT_FALSE(thousand.decoded().failure);
-    EXPECT_EQ(thousand.decoded().pixels.size(), QSize(16, 16));
-
-    JpegPicture tooMany(test::withScanCount(progressive, 1001));
-    EXPECT_EQ(tooMany.width(), 16);
-    EXPECT_EQ(tooMany.decoded().failure, jpegError(JERR_BAD_PROGRESSION));
-    EXPECT_TRUE(tooMany.decoded().pixels.isNull());
-}
-
-INSTANTIATE_TEST_SUITE_P(HuffmanAndArithmetic, ScanLimitTest, ::testing::Bool());
-
 } // namespace
 } // namespace orvanta

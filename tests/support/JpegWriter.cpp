@@ -52,8 +52,14 @@ std::vector<unsigned char> compressJpeg(const JpegForm& form, const JpegRowFille
     if (form.fileSpace != JCS_UNKNOWN)
         jpeg_set_colorspace(&info, form.fileSpace);
     jpeg_set_quality(&info, form.quality, TRUE);
-    if (form.progressive)
+    if (!form.halfChroma)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (form.progressive && form.scans.empty())
         jpeg_simple_progression(&info);
+    if (form.progressive && !form.scans.empty()) {
+        info.scan_info = form.scans.data();
+        info.num_scans = static_cast<int>(form.scans.size());
+    }
     info.arith_code = form.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
 
@@ -80,11 +86,37 @@ std::vector<unsigned char> jpegBytes(const JpegOptions& options)
                         .rowSpace = options.greyscale ? JCS_GRAYSCALE : JCS_RGB,
                         .quality = options.quality,
                         .progressive = options.progressive,
-                        .arithmetic = options.arithmetic};
+                        .arithmetic = options.arithmetic,
+                        .halfChroma = options.halfChroma};
     return compressJpeg(form, [&](int y, JSAMPLE* row) {
         const std::vector<JSAMPLE>& half = y >= options.height / 2 ? bottom : top;
         std::memcpy(row, half.data(), half.size());
     });
+}
+
+std::vector<unsigned char> refinementScans(int width, int height, int scanCount)
+{
+    const JpegForm form{
+        .width = width,
+        .height = height,
+        .components = 1,
+        .rowSpace = JCS_GRAYSCALE,
+        .progressive = true,
+        .scans = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}}};
+    const std::vector<unsigned char> written = compressJpeg(
+        form, [&](int, JSAMPLE* row) { std::memset(row, 128, static_cast<std::size_t>(width)); });
+    // The last scan runs from its marker to the end-of-image marker; coded data never holds
+    // 0xFF 0xDA, as every 0xFF in it is followed by a zero or a restart marker.
+    const auto end = written.end() - 2;
+    std::size_t last = written.size() - 2;
+    while (last > 0 && !(written[last - 1] == 0xFF && written[last] == 0xDA))
+        --last;
+    const auto scan = written.begin() + static_cast<long>(last - 1);
+    std::vector<unsigned char> bytes(written.begin(), end);
+    for (int n = 3; n < scanCount; ++n)
+        bytes.insert(bytes.end(), scan, end);
+    bytes.insert(bytes.end(), end, written.end());
+    return bytes;
 }
 
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -23,6 +23,10 @@ struct JpegForm {
     int quality = 90;
     bool progressive = false;
     bool arithmetic = false;
+    /** libjpeg's default 2x2 luma sampling (4:2:0); false writes every component 1x1 (4:4:4). */
+    bool halfChroma = true;
+    /** With progressive: these scans in place of libjpeg's simple progression. */
+    std::vector<jpeg_scan_info> scans = {};
 };
 
 /** Fills row `y` of the picture, width x components samples, called for each row in turn. */
@@ -38,6 +42,7 @@ struct JpegOptions {
     bool greyscale = false;
     bool progressive = false;
     bool arithmetic = false;
+    bool halfChroma = true;
     int quality = 90;
     /** When it holds four colours: the top-left, top-right, bottom-left and bottom-right
      *  quarters of the picture, in place of the one colour. */
@@ -46,6 +51,13 @@ struct JpegOptions {
 
 /** A JPEG file's bytes: a picture of one colour (or of four quarters), written with libjpeg. */
 std::vector<unsigned char> jpegBytes(const JpegOptions& options = {});
+
+/**
+ * A one-grey progressive picture whose work grows with its scans and not its bytes: its DC, its
+ * AC at half precision, then refinements of every AC coefficient until it has scanCount scans,
+ * each an end-of-band run over the whole picture.
+ */
+std::vector<unsigned char> refinementScans(int width, int height, int scanCount);
 
 /** Writes bytes to a path given as the file system's bytes; throws when it cannot. */
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);

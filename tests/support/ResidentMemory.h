@@ -7,6 +7,14 @@
 
 namespace orvanta::test {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators keep freed blocks for a while, and shadow what is written, so
+// resident memory is not the program's own.
+inline constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#else
+inline constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
+
 /** This process's resident memory now, in bytes; 0 when it cannot be read. */
 inline long residentBytes()
 {
