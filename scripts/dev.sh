@@ -31,14 +31,16 @@ case "$release" in
 esac
 
 # What building and running the program needs; the test command adds what its tests, the
-# sanitizer and fuzzing builds and the bench need.
+# sanitizer and fuzzing builds and the bench need, with two things every desktop has and a bare
+# root lacks: time zone data (jhead's local times in several zones) and the font window
+# managers draw their title bars with (openbox's frame is measured).
 run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
 libseccomp-dev libwayland-dev libxcb1-dev jhead qt6-wayland fonts-liberation2"
 test_packages="make ccache mold libgtest-dev libbenchmark-dev libxcb-damage0-dev libjpeg-turbo-progs clang \
 $clang_runtime file mmdebstrap xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
 x11-xserver-utils fuse3 libfuse3-dev xdg-desktop-portal xdg-desktop-portal-gtk mutter kwin-wayland \
-tigervnc-standalone-server metacity xfwm4"
+tigervnc-standalone-server metacity xfwm4 tzdata fonts-dejavu-core"
 
 # install_missing PACKAGE...: installs those of them that are missing.
 install_missing() {
