@@ -33,7 +33,7 @@ esac
 # What building and running the program needs; the test command adds what its tests, the
 # sanitizer and fuzzing builds and the bench need, with two things every desktop has and a bare
 # root lacks: time zone data (jhead's local times in several zones) and the font window
-# managers draw their title bars with (openbox's frame is measured).
+# managers draw their title bars with (the X11 screens test under openbox needs it).
 run_packages="cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
 libseccomp-dev libwayland-dev libxcb1-dev jhead qt6-wayland fonts-liberation2"
 test_packages="make ccache mold libgtest-dev libbenchmark-dev libxcb-damage0-dev libjpeg-turbo-progs clang \
