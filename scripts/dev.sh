@@ -211,7 +211,6 @@ in_other_root() {
         mount --bind "$times" "$root/run/orvanta-times"
         exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin CI="${CI:-}" \
-            ORVANTA_TIMES=/run/orvanta-times \
             ORVANTA_BUILD="${ORVANTA_OTHER_BUILD:-/var/cache/orvanta/build}" "$@"
     ' sh "$root" "$top" "$times" "$@"
 }
@@ -225,8 +224,8 @@ other_stage() {
     fi
     root=${ORVANTA_OTHER_ROOT:-/var/cache/orvanta/debian-$other_release}
     timed "debian$other_release" build make_other_root "$root"
-    in_other_root "$root" /usr/bin/env ORVANTA_STAGE_NAME="debian$other_release" \
-        sh /orvanta/scripts/dev.sh test normal
+    in_other_root "$root" /usr/bin/env ORVANTA_TIMES=/run/orvanta-times \
+        ORVANTA_STAGE_NAME="debian$other_release" sh /orvanta/scripts/dev.sh test normal
 }
 
 case "$mode" in
