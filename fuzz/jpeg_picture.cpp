@@ -32,12 +32,13 @@ std::uint64_t scaledSide(int side, int scale)
     return (static_cast<std::uint64_t>(side) + scale - 1) / scale;
 }
 
-// 0 stands for the program's own choice, as the windows make it.
-int chosenScale(std::uint8_t byte, const orvanta::JpegSize& size)
+// 0 stands for the program's own choice, as the windows make it: from the decode's whole cost,
+// and none (0 again) where the picture fits at no scale.
+int chosenScale(std::uint8_t byte, const orvanta::PictureBytes& bytes)
 {
     static constexpr int kScales[] = {0, 1, 2, 4, 8};
     const int scale = kScales[byte % 5];
-    return scale == 0 ? orvanta::decodeScale(size.width, size.height) : scale;
+    return scale == 0 ? orvanta::decodeScale(orvanta::readDecodeCost(bytes)) : scale;
 }
 
 void decodeAndSample(const orvanta::PictureBytes& bytes, const orvanta::JpegSize& size, int scale)
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const orvanta::PictureBytes bytes(data + 1, data + size);
     try {
         const orvanta::JpegSize header = orvanta::readJpegSize(bytes);
-        const int scale = chosenScale(data[0], header);
-        if (scaledSide(header.width, scale) * scaledSide(header.height, scale) <= kMaxFuzzedPixels)
+        const int scale = chosenScale(data[0], bytes);
+        if (scale != 0 &&
+            scaledSide(header.width, scale) * scaledSide(header.height, scale) <= kMaxFuzzedPixels)
             decodeAndSample(bytes, header, scale);
     } catch (const orvanta::Failure&) {
         // Refused at load, as the user would be told.
