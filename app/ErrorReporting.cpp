@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "platform/DisplayText.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {

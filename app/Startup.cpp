@@ -17,14 +17,14 @@
 #include "app/Version.h"
 #include "picture/DecodeJob.h"
 #include "platform/ChildProcess.h"
-#include "platform/ClosedMemory.h"
+#include "platform/Dumpability.h"
 #include "platform/PageMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/StopSignals.h"
 #include "platform/StorageCalls.h"
-#include "ui/ActivateOnKey.h"
-#include "ui/DesktopId.h"
-#include "ui/HandlerEdge.h"
+#include "desktop/ActivateOnKey.h"
+#include "desktop/DesktopId.h"
+#include "wait/HandlerEdge.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -109,7 +109,7 @@ int runOrvanta(int argc, char** argv)
 int runOrvanta(QApplication& application)
 {
     // Before any tool starts, and undone only once they have all ended.
-    const ClosedMemory closedMemory;
+    const NotDumpable notDumpable;
     configureApplication(application);
     // Made before the report folder, so that it still notes a signal while the folder goes.
     const StopSignals stopSignals;

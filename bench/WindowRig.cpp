@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "browse/FileList.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/TImage.h"
 
 namespace orvanta::bench {

@@ -4,8 +4,8 @@
 #include "browse/FolderListing.h"
 #include "platform/PathRules.h"
 #include "platform/ProgramFile.h"
-#include "ui/BusyCursor.h"
-#include "ui/StorageWait.h"
+#include "desktop/BusyCursor.h"
+#include "wait/StorageWait.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {

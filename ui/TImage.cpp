@@ -6,7 +6,7 @@
 #include "picture/DecodeJob.h"
 #include "picture/JpegPicture.h"
 #include "ui/FitRule.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 

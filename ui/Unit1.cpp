@@ -13,10 +13,10 @@
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "ui/WindowGeometry.h"
+#include "desktop/WindowGeometry.h"
 
 namespace orvanta {
 

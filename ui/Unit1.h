@@ -10,9 +10,9 @@
 
 #include "picture/PictureFile.h"
 #include "platform/Path.h"
-#include "ui/HeldInput.h"
-#include "ui/OpenDialog.h"
-#include "ui/StorageWait.h"
+#include "wait/HeldInput.h"
+#include "desktop/OpenDialog.h"
+#include "wait/StorageWait.h"
 
 class QEventLoop;
 class QPlainTextEdit;

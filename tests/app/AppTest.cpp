@@ -16,7 +16,7 @@
 #include "app/Title.h"
 #include "platform/Failure.h"
 #include "support/CapturedReports.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 namespace {

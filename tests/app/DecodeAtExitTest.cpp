@@ -13,7 +13,7 @@
 #include "support/JpegEdits.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/ErrorReporting.h"
 #include "platform/Failure.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 namespace {

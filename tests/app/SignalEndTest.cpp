@@ -30,7 +30,7 @@
 #include "support/JpegWriter.h"
 #include "support/Processes.h"
 #include "support/TestFiles.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ClosedMemory.h"
+#include "platform/Dumpability.h"
 #include "platform/PathRules.h"
 #include "support/BadInputFixture.h"
 #include "support/Listeners.h"
@@ -66,7 +66,7 @@ protected:
     std::string pictures;
     test::Listeners listeners;
     // As the program is from its start.
-    const ClosedMemory closedMemory;
+    const NotDumpable notDumpable;
 };
 
 TEST_P(HostileTool, IsRefusedOrEndedAndItsReportShownAsAnyOther)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/WindowFixture.h"
-#include "ui/BusyCursor.h"
+#include "desktop/BusyCursor.h"
 #include "ui/OneLineLabel.h"
 
 namespace orvanta {

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ui/HandlerEdge.h"
-#include "ui/HeldInput.h"
+#include "wait/HandlerEdge.h"
+#include "wait/HeldInput.h"
 
 namespace orvanta {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/PictureWindowBounds.h"
+#include "desktop/PictureWindowBounds.h"
 
 namespace orvanta {
 namespace {

@@ -9,9 +9,9 @@
 #include "picture/JpegPicture.h"
 #include "support/PictureWait.h"
 #include "support/WindowFixture.h"
-#include "ui/ActivateOnKey.h"
+#include "desktop/ActivateOnKey.h"
 #include "ui/TImage.h"
-#include "ui/WindowGeometry.h"
+#include "desktop/WindowGeometry.h"
 
 namespace orvanta {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ClosedMemory.h"
+#include "platform/Dumpability.h"
 #include "report/ReportRun.h"
 #include "support/ConfinedRun.h"
 #include "support/JpegWriter.h"
@@ -205,9 +205,9 @@ TEST(ProgramMemory, IsClosedToAToolThatLandlockDoesNotConfine)
     const std::string tool = test::copyProgram(ORVANTA_PROBE, scratch.file("jhead"));
     const test::Listeners noListeners;
     for (const bool closed : {false, true}) {
-        std::optional<ClosedMemory> closedMemory;
+        std::optional<NotDumpable> notDumpable;
         if (closed)
-            closedMemory.emplace();
+            notDumpable.emplace();
         for (const char* what : {"read-program-memory", "read-program-environment"}) {
             SCOPED_TRACE(std::string(what) + (closed ? " closed" : " open"));
             const std::string picture =

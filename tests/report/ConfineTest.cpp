@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ClosedMemory.h"
+#include "platform/Dumpability.h"
 #include "report/ReportRun.h"
 #include "support/ConfinedRun.h"
 #include "support/JpegWriter.h"
@@ -105,7 +105,7 @@ protected:
     std::optional<test::ScopedEnvironment> zoneFile;
     std::optional<test::ScopedEnvironment> zoneFolder;
     // As the program is from its start.
-    const ClosedMemory closedMemory;
+    const NotDumpable notDumpable;
 };
 
 void expectOutcome(const ProbeCase& c, const Expected& expected, const Outcome& outcome)

@@ -8,7 +8,7 @@
 
 #include "support/WindowFixture.h"
 #include "ui/TImage.h"
-#include "ui/WindowGeometry.h"
+#include "desktop/WindowGeometry.h"
 
 namespace orvanta {
 namespace {

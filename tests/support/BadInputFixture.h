@@ -23,7 +23,7 @@
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"

@@ -12,7 +12,7 @@
 #include "support/CapturedReports.h"
 #include "support/JpegWriter.h"
 #include "support/TestFiles.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/ChooserRequest.h"
+#include "desktop/ChooserRequest.h"
 
 namespace orvanta {
 namespace {

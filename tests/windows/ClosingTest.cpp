@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "support/WindowFixture.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "ui/WindowGeometry.h"
+#include "desktop/WindowGeometry.h"
 
 namespace orvanta {
 namespace {

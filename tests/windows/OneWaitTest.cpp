@@ -18,7 +18,7 @@
 #include "support/Processes.h"
 #include "support/WindowFixture.h"
 #include "ui/ArrowButton.h"
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 
 namespace orvanta {

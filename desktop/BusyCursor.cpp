@@ -1,4 +1,4 @@
-#include "ui/BusyCursor.h"
+#include "desktop/BusyCursor.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>

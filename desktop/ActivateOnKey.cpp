@@ -1,4 +1,4 @@
-#include "ui/ActivateOnKey.h"
+#include "desktop/ActivateOnKey.h"
 
 #include <QApplication>
 #include <QEvent>

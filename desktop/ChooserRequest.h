@@ -11,7 +11,7 @@ namespace orvanta {
 
 /**
  * What the main window asks of a file chooser, as plain data: the desktop's chooser gets it
- * over D-Bus (ui/PortalChooser.cpp), Qt's own dialog takes the filter from it too.
+ * over D-Bus (desktop/PortalChooser.cpp), Qt's own dialog takes the filter from it too.
  */
 struct ChooserRequest {
     std::string filterName;

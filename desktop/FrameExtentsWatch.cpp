@@ -1,4 +1,4 @@
-#include "ui/FrameExtentsWatch.h"
+#include "desktop/FrameExtentsWatch.h"
 
 #include <cstdlib>
 #include <cstring>

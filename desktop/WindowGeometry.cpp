@@ -1,8 +1,8 @@
-#include "ui/WindowGeometry.h"
+#include "desktop/WindowGeometry.h"
 
 #include <QWidget>
 
-#include "ui/DecorationShadow.h"
+#include "desktop/DecorationShadow.h"
 
 namespace orvanta {
 namespace {

@@ -11,7 +11,7 @@ namespace orvanta {
 /**
  * The file-open dialog of the main window: one filter "JPEG Images" that offers .jpg and .jpeg
  * files in any letter case, one file at a time. The desktop's own chooser where the session
- * offers one (ui/PortalChooser.h), opening in the folder chosen last; otherwise Qt's own dialog,
+ * offers one (desktop/PortalChooser.h), opening in the folder chosen last; otherwise Qt's own dialog,
  * reopening on the path chosen last, which returns a typed path even when nothing exists there.
  */
 class OpenDialog {

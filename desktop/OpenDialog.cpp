@@ -1,14 +1,14 @@
-#include "ui/OpenDialog.h"
+#include "desktop/OpenDialog.h"
 
 #include <QFile>
 #include <QFileDialog>
 
 #include "platform/DisplayText.h"
 #include "platform/ShownPath.h"
-#include "ui/ChooserRequest.h"
-#include "ui/HeldInput.h"
-#include "ui/PortalChooser.h"
-#include "ui/StorageWait.h"
+#include "desktop/ChooserRequest.h"
+#include "wait/HeldInput.h"
+#include "desktop/PortalChooser.h"
+#include "wait/StorageWait.h"
 
 namespace orvanta {
 

@@ -1,26 +1,26 @@
-#include "platform/ClosedMemory.h"
+#include "platform/Dumpability.h"
 
 #include <sys/prctl.h>
 
 namespace orvanta {
 
-ClosedMemory::ClosedMemory()
+NotDumpable::NotDumpable()
 {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-ClosedMemory::~ClosedMemory()
+NotDumpable::~NotDumpable()
 {
     ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
 }
 
-OpenedMemory::OpenedMemory()
+DumpableAgain::DumpableAgain()
     : before_(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0))
 {
     ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
 }
 
-OpenedMemory::~OpenedMemory()
+DumpableAgain::~DumpableAgain()
 {
     if (before_ >= 0)
         ::prctl(PR_SET_DUMPABLE, before_, 0, 0, 0);

@@ -1,11 +1,11 @@
-#include "ui/StorageWait.h"
+#include "wait/StorageWait.h"
 
 #include <chrono>
 
 #include <QScopedValueRollback>
 #include <QTimer>
 
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 

@@ -1,4 +1,4 @@
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/WaylandOutputs.h"
+#include "desktop/WaylandOutputs.h"
 
 #include <algorithm>
 #include <string_view>

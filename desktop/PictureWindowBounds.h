@@ -6,7 +6,7 @@
 #include <QMargins>
 #include <QRect>
 
-#include "platform/WaylandOutputs.h"
+#include "desktop/WaylandOutputs.h"
 
 namespace orvanta {
 

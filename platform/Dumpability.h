@@ -11,25 +11,25 @@ namespace orvanta {
  * start-up; undone as it goes, when every tool has ended, so that a leak checker at exit (the
  * sanitizer builds') can still attach.
  */
-class ClosedMemory {
+class NotDumpable {
 public:
-    ClosedMemory();
-    ~ClosedMemory();
-    ClosedMemory(const ClosedMemory&) = delete;
-    ClosedMemory& operator=(const ClosedMemory&) = delete;
+    NotDumpable();
+    ~NotDumpable();
+    NotDumpable(const NotDumpable&) = delete;
+    NotDumpable& operator=(const NotDumpable&) = delete;
 };
 
 /**
- * While it lives, this process is dumpable again, as it was before a ClosedMemory: for the
+ * While it lives, this process is dumpable again, as it was before a NotDumpable: for the
  * moment the desktop's portal looks at who asks (it opens /proc/<pid>/root, which a process that
  * is not dumpable refuses to the user's other processes). Put back as it was when it goes.
  */
-class OpenedMemory {
+class DumpableAgain {
 public:
-    OpenedMemory();
-    ~OpenedMemory();
-    OpenedMemory(const OpenedMemory&) = delete;
-    OpenedMemory& operator=(const OpenedMemory&) = delete;
+    DumpableAgain();
+    ~DumpableAgain();
+    DumpableAgain(const DumpableAgain&) = delete;
+    DumpableAgain& operator=(const DumpableAgain&) = delete;
 
 private:
     int before_;

@@ -1,4 +1,4 @@
-#include "ui/ChooserRequest.h"
+#include "desktop/ChooserRequest.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui/DecorationShadow.h"
+#include "desktop/DecorationShadow.h"
 
 #include <algorithm>
 

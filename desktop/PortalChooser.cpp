@@ -1,4 +1,4 @@
-#include "ui/PortalChooser.h"
+#include "desktop/PortalChooser.h"
 
 #include <chrono>
 #include <optional>
@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/ClosedMemory.h"
-#include "ui/ChooserRequest.h"
-#include "ui/HandlerEdge.h"
+#include "platform/Dumpability.h"
+#include "desktop/ChooserRequest.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta::portal {
 
@@ -321,7 +321,7 @@ std::optional<QString> PortalRequest::send(const ChooserRequest& request)
     {
         // The portal looks at who asks through /proc, which it may not while the program's
         // memory is closed; it looks while it takes the request, which it answers at once.
-        const OpenedMemory opened;
+        const DumpableAgain opened;
         call = bus_.asyncCall(open, static_cast<int>(kRequestLimit.count()));
         if (waitForReply(*call, kRequestLimit + 500ms, true) != Wait::Done)
             return std::nullopt;

@@ -1,4 +1,4 @@
-#include "ui/PictureWindowBounds.h"
+#include "desktop/PictureWindowBounds.h"
 
 namespace orvanta {
 

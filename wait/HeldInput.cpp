@@ -1,9 +1,9 @@
-#include "ui/HeldInput.h"
+#include "wait/HeldInput.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "ui/HandlerEdge.h"
+#include "wait/HandlerEdge.h"
 
 namespace orvanta {
 

@@ -1,0 +1,2 @@
+// Waiting holds and replays events; it needs no widget to do so.
+#include <QWidget>
