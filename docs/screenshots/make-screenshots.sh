@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes the README's screenshots: the main window with a picture open at scale 1, at scale 2,
+# Makes the screenshots of the README and docs/desktops.md: the main window with a picture open at scale 1, at scale 2,
 # and under a dark desktop palette (a KDE colour scheme, which Qt follows by itself).
 #   make-screenshots.sh <orvanta-program> [<output-folder>]
 set -eu
