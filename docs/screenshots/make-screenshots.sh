@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes the screenshots of the README and docs/desktops.md: the main window with a picture open at scale 1, at scale 2,
-# and under a dark desktop palette (a KDE colour scheme, which Qt follows by itself).
+# Makes the screenshots of the README and docs/desktops.md: the main window with a picture open
+# at scale 1, at scale 2, and under a dark desktop palette (a KDE colour scheme, which Qt
+# follows by itself).
 #   make-screenshots.sh <orvanta-program> [<output-folder>]
 set -eu
 
