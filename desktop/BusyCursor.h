@@ -11,11 +11,8 @@ namespace orvanta {
 /**
  * The busy pointer on the given Qt platform and Qt version, for a window of the given device
  * pixel ratio: the desktop's own Qt::BusyCursor, except on Wayland before Qt 6.7, where it is a
- * still pointer of the program's own at the cursor theme's size (XCURSOR_SIZE, else 24). Qt
- * 6.4's Wayland client animates a theme's cursor from the cursor surface's frame callbacks, and
- * when a frame callback draws the next picture it reads the callback object after freeing it
- * (QTBUG-117067, fixed in Qt 6.7): under KWin the program died of it in about one run in seven
- * of its test. A cursor of one picture never asks for a frame callback.
+ * still pointer of the program's own at the cursor theme's size (XCURSOR_SIZE, else 24): Qt
+ * 6.4 crashes at times animating a theme's cursor there (QTBUG-117067; docs/desktops.md).
  */
 QCursor busyCursor(QStringView platform, const QVersionNumber& qt, qreal devicePixelRatio);
 
