@@ -1,0 +1,85 @@
+"""The driver for a headless sway: swaymsg gives the focus and says where each window is, wtype
+types on a keyboard of its own while the one compositor.sh holds keeps the seat's."""
+
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
+from scenes.keys import wtype_arguments  # noqa: E402
+from waits import fail, poll, run  # noqa: E402
+
+
+def tree():
+    return json.loads(run("swaymsg", "-t", "get_tree"))
+
+
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+
+
+def sway(*command):
+    replies = json.loads(run("swaymsg", "--", " ".join(command)))
+    if not all(reply.get("success") for reply in replies):
+        fail(f"sway refused {' '.join(command)}: {replies}")
+
+
+def outputs():
+    return {o["name"]: o for o in json.loads(run("swaymsg", "-t", "get_outputs")) if o["active"]}
+
+
+class Sway:
+    def __init__(self, pid):
+        self.pid = pid
+
+    def windows(self):
+        """The program's windows: title -> (node, output name)."""
+        found = {}
+        for output in nodes(tree()):
+            if output.get("type") != "output":
+                continue
+            for node in nodes(output):
+                if node.get("pid") == self.pid and node.get("type") in ("con", "floating_con"):
+                    found[node.get("name")] = (node, output["name"])
+        return found
+
+    def find(self, caption):
+        return (self.windows().get(caption) or [None])[0]
+
+    def shown(self, window):
+        return any(node["id"] == window["id"] for node, _ in self.windows().values())
+
+    def focus(self, window):
+        """As a click on it would; returns once sway says it has the keyboard."""
+        sway(f"[con_id={window['id']}]", "focus")
+        poll(f"sway to focus window {window.get('name')!r}", 10,
+             lambda: any(n.get("id") == window["id"] and n.get("focused") for n in nodes(tree())))
+
+    def press(self, *keys):
+        for key in keys:
+            run("wtype", *wtype_arguments(key))
+
+    def type(self, text):
+        run("wtype", "-d", "5", text)
+
+    def typed(self, dialog, text):
+        return True
+
+    def measure(self, window, showing):
+        """(node, output) of the window once its size and place have stopped changing."""
+        caption = window.get("name")
+        last = [None]
+
+        def steady():
+            found = self.windows().get(caption)
+            now = found and (json.dumps(found[0]["geometry"]), json.dumps(found[0]["rect"]),
+                             found[1])
+            same = now is not None and now == last[0]
+            last[0] = now
+            return same and found
+
+        return poll(f"picture window {showing} to settle", 10,
+                    lambda: steady() or time.sleep(0.2))
