@@ -1,5 +1,11 @@
 """The driver for a headless sway: swaymsg gives the focus and says where each window is, wtype
-types on a keyboard of its own while the one compositor.sh holds keeps the seat's."""
+types on a keyboard of its own while the one compositor.sh holds keeps the seat's.
+
+For the shell test, of the program's main window (Orvanta) with this process id:
+    sway.py shell <pid>          the kind of window sway has it as (xdg_shell, xwayland), if any
+    sway.py area <pid>           its own area on its output, in the output's device pixels
+    sway.py open <pid> <path>    opens the file by the keyboard
+"""
 
 import json
 import os
@@ -8,6 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
 from scenes.keys import wtype_arguments  # noqa: E402
+from scenes.open_file import open_by_keyboard  # noqa: E402
 from waits import fail, poll, run  # noqa: E402
 
 
@@ -83,3 +90,24 @@ class Sway:
 
         return poll(f"picture window {showing} to settle", 10,
                     lambda: steady() or time.sleep(0.2))
+
+
+def main_window_command(command, pid, *arguments):
+    driver = Sway(pid)
+    found = driver.windows().get("Orvanta")
+    if command == "shell":
+        print(found[0].get("shell") if found else "")
+    elif command == "area" and found:
+        node, scale = found[0], outputs()[found[1]]["scale"]
+        rect, own = node["rect"], node["window_rect"]
+        print(*(int(scale * side) for side in (rect["x"] + own["x"], rect["y"] + own["y"],
+                                              own["width"], own["height"])))
+    elif command == "open":
+        main = poll("the main window in sway", 20, lambda: driver.find("Orvanta"))
+        open_by_keyboard(driver, main, *arguments)
+    else:
+        fail(f"no main window or no such command: {command}")
+
+
+if __name__ == "__main__":
+    main_window_command(sys.argv[1], int(sys.argv[2]), *sys.argv[3:])
