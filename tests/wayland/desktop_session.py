@@ -15,9 +15,11 @@ import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
-from desktop import children, text_of  # noqa: E402
+from desktop import application, children, text_of  # noqa: E402
 from protocol_log import ProtocolLog  # noqa: E402
-from waits import fail, poll  # noqa: E402
+from scenes.open_file import open_by_keyboard  # noqa: E402
+from scenes.picture_window import f11_three_times  # noqa: E402
+from waits import end_program, fail, poll  # noqa: E402
 
 WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG)
 
@@ -136,7 +138,7 @@ class DesktopSession:
         geometry has stopped changing: three readings 0.3 s apart that agree."""
         self.focus(window)
         poll("the picture in the picture window", 30,
-             lambda: (lambda box: box and box.name == self.picture)(picture_box(window, self.picture)))
+             lambda: getattr(picture_box(window, self.picture), "name", None) == self.picture)
         last = [None, 0]
 
         def steady():
@@ -214,3 +216,37 @@ def pointer_line(log):
     return f"pointer: {attached} pictures, {frames} frame callbacks, {shapes} theme shapes"
 
 
+
+
+def f11_case(compositor, keys, what, program, picture, scratch, on_output, maximize,
+             maximized_sizes):
+    """The program in the compositor: Open by the keyboard, the main window moved by the
+    desktop's own keys to the output at on_output (the pointer stays on the first), then F11
+    three times, the third maximized by the desktop's keys. Returns each picture window's
+    record, what failed of the main window and pointer, a line that tells them, and the
+    program's protocol log."""
+    log_path = os.path.join(scratch, f"orvanta-{what}.log")
+    process = start_program(program, compositor, log_path, picture, scratch)
+    try:
+        app = application(process.pid)
+        driver = DesktopSession(app, keys, log_path, picture)
+        main = frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
+        open_by_keyboard(driver, main, os.path.basename(picture))
+        driver.shows_in_preview(main, process)
+        # As the program sized it: a compositor may resize it once it moves to another output.
+        main_window = driver.log.main_window_geometry()
+        if on_output != (0, 0):
+            driver.focus(main)
+            driver.press("super+shift+Right")
+            poll(f"the main window to move onto the output at {on_output}", 30,
+                 lambda: driver.log.main_window_outputs() == {on_output})
+        seen = f11_three_times(driver, main, "Picture --> " + picture, what,
+                               lambda *_: driver.maximized_by(maximize, maximized_sizes),
+                               alike=lambda record: record["geometry"][2:])
+        if process.poll() is not None:
+            fail(f"{what}: the program ended by itself ({process.returncode})")
+        failures = main_window_size(main_window) + busy_pointer(driver.log, program)
+        told = f"{pointer_line(driver.log)}; main window {main_window[2]}x{main_window[3]}"
+        return seen, failures, told, driver.log
+    finally:
+        end_program(process)

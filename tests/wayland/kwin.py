@@ -24,13 +24,9 @@ import struct
 import subprocess
 import sys
 
-import desktop_session
-from desktop_session import DesktopSession, end_compositor, frame_named, start_program
-from desktop import application  # the path to tests/realx is desktop_session's
-from scenes.keys import MODIFIERS, NAMED, Keysyms
-from scenes.open_file import open_by_keyboard
-from scenes.picture_window import f11_three_times
-from waits import end_program, fail, poll
+from desktop_session import end_compositor, f11_case
+from scenes.keys import MODIFIERS, NAMED, Keysyms  # the path to tests/realx is desktop_session's
+from waits import fail, poll
 
 PROGRAM, SCRATCH, PICTURE = (os.path.abspath(a) for a in sys.argv[1:4])
 
@@ -190,47 +186,22 @@ def check(seen, expected, wanted, scales, scale):
 
 def run_case(name, outputs, scale):
     kwin = Kwin(name, outputs, scale)
-    process = None
     try:
-        keys = kwin.keyboard()
-        log_path = os.path.join(SCRATCH, f"orvanta-{name}.log")
-        process = start_program(PROGRAM, kwin, log_path, PICTURE, SCRATCH)
-        app = application(process.pid)
-        driver = DesktopSession(app, keys, log_path, PICTURE)
-        main = frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
-        open_by_keyboard(driver, main, os.path.basename(PICTURE))
-        driver.shows_in_preview(main, process)
-        # As the program sized it: a compositor may resize it once it moves to another output.
-        main_window = driver.log.main_window_geometry()
         wanted = (1920, 0) if outputs > 1 else (0, 0)
-        if outputs > 1:
-            # KWin's own keys move the main window to the next output; the pointer stays on
-            # the first.
-            driver.focus(main)
-            driver.press("super+shift+Right")
-            poll("the main window to move onto the second output", 30,
-                 lambda: driver.log.main_window_outputs() == {wanted})
+        seen, failures, told, log = f11_case(kwin, kwin.keyboard(), f"kwin {name}", PROGRAM,
+                                             PICTURE, SCRATCH, wanted, "super+Prior",
+                                             [(1920, 1080)])
+        scales = log.output_scales()
         # KWin's outputs are 1920 x 1080 points at every scale.
-        expected = (1910, 1030)
-        seen = f11_three_times(driver, main, "Picture --> " + PICTURE, f"kwin {name}",
-                               lambda *_: driver.maximized_by("super+Prior", [(1920, 1080)]),
-                               alike=lambda record: record["geometry"][2:])
-        scales = driver.log.output_scales()
-        failures = check(seen, expected, wanted, scales, scale)
-        failures += desktop_session.main_window_size(main_window)
-        failures += desktop_session.busy_pointer(driver.log, PROGRAM)
+        failures = check(seen, (1910, 1030), wanted, scales, scale) + failures
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
               f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; "
-              f"{desktop_session.pointer_line(driver.log)}; main window " +
-              "x".join(str(side) for side in main_window[2:]), flush=True)
+              f"{told}", flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
-        if process.poll() is not None:
-            fail(f"the program ended by itself ({process.returncode})")
     finally:
-        end_program(process)
         kwin.stop()
 
 

@@ -21,13 +21,9 @@ import sys
 
 from gi.repository import Gio, GLib
 
-import desktop_session
-from desktop_session import DesktopSession, end_compositor, frame_named, start_program
-from desktop import application  # the path to tests/realx is desktop_session's
-from scenes.keys import Keysyms
-from scenes.open_file import open_by_keyboard
-from scenes.picture_window import f11_three_times
-from waits import end_program, fail, poll
+from desktop_session import end_compositor, f11_case
+from scenes.keys import Keysyms  # the path to tests/realx is desktop_session's
+from waits import fail, poll
 
 PROGRAM, SCRATCH, PICTURE = (os.path.abspath(a) for a in sys.argv[1:4])
 BUS = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -186,49 +182,24 @@ def check(seen, expected, width, height, monitors, x, y):
 
 def run_case(name, monitors, scales, layout_mode):
     mutter = Mutter(name, monitors, logical=layout_mode == 1)
-    process = None
     try:
         # The RemoteDesktop session belongs to this mutter.
         keys = Input()
         layout = mutter.configure(scales, layout_mode)
         wanted = list(layout)[-1]
         (x, y, width, height), _ = layout[wanted]
-        log_path = os.path.join(SCRATCH, f"orvanta-{name}.log")
-        process = start_program(PROGRAM, mutter, log_path, PICTURE, SCRATCH)
-        app = application(process.pid)
-        driver = DesktopSession(app, keys, log_path, PICTURE)
-        main = frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
-        open_by_keyboard(driver, main, os.path.basename(PICTURE))
-        driver.shows_in_preview(main, process)
-        # As the program sized it: a compositor may resize it once it moves to another output.
-        main_window = driver.log.main_window_geometry()
-        if len(monitors) > 1:
-            # GNOME's own keys move the main window to the monitor on the right; the pointer
-            # stays on the first.
-            driver.focus(main)
-            driver.press("super+shift+Right")
-            poll(f"the main window to move onto {wanted}", 30,
-                 lambda: driver.log.main_window_outputs() == {(x, y)})
-        sizes = [m[0][2:] for m in layout.values()]
-        seen = f11_three_times(driver, main, "Picture --> " + PICTURE, f"mutter {name}",
-                               lambda *_: driver.maximized_by("super+Up", sizes),
-                               alike=lambda record: record["geometry"][2:])
+        seen, failures, told, _ = f11_case(mutter, keys, f"mutter {name}", PROGRAM, PICTURE,
+                                           SCRATCH, (x, y), "super+Up",
+                                           [m[0][2:] for m in layout.values()])
         expected = (width - 10, height - 50)
-        failures = check(seen, expected, width, height, monitors, x, y)
-        failures += desktop_session.main_window_size(main_window)
-        failures += desktop_session.busy_pointer(driver.log, PROGRAM)
+        failures = check(seen, expected, width, height, monitors, x, y) + failures
         print(f"mutter {name:24} F11 1-3: outer " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{tuple(r['outputs'])}" for r in seen) +
-              f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; " +
-              f"{desktop_session.pointer_line(driver.log)}; main window " +
-              "x".join(str(side) for side in main_window[2:]), flush=True)
+              f"; wanted {expected[0]}x{expected[1]} on {wanted} at {(x, y)}; {told}", flush=True)
         if failures:
             fail(f"mutter {name}: " + "; ".join(failures))
-        if process.poll() is not None:
-            fail(f"the program ended by itself ({process.returncode})")
     finally:
-        end_program(process)
         mutter.stop()
 
 

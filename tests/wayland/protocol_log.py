@@ -165,7 +165,8 @@ class ProtocolLog:
                     arguments.startswith('"Picture --> '):
                 if number not in current:
                     record = {"geometry": None, "configured": [], "imposed": False,
-                              "outputs": [], "parent": parents.get(number, False), "surface": objects.toplevel_of.get(number)}
+                              "outputs": [], "parent": parents.get(number, False),
+                              "surface": objects.toplevel_of.get(number)}
                     current[number] = record
                     shown.append(record)
                     by_surface[objects.surface_of.get(record["surface"])] = record

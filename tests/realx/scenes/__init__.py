@@ -1,5 +1,5 @@
 """What a user does with Orvanta's windows, written once for every display server: each module is
-one behaviour, and asks a driver (tests/realx/x11.py, tests/wayland/sway.py, mutter.py, kwin.py)
+one behaviour, and asks a driver (tests/realx/x11.py, tests/wayland/sway.py, desktop_session.py)
 to type keys, wait for a window or its focus, and measure it. No scene knows which server it runs
 on. A driver offers:
 
