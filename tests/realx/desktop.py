@@ -3,9 +3,11 @@ tests on every server.
 """
 
 import pyatspi
-from gi.repository import Atspi
+from gi.repository import Atspi, GLib
 
 from waits import fail, poll
+
+WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG)
 
 
 def children(accessible):
@@ -57,3 +59,27 @@ def label_becomes(frame, name):
         return seen[0] == name
 
     poll(lambda: f"the label to read {name!r} (it reads {seen[0]!r})", 30, reads)
+
+
+def windows_of(app):
+    """The program's windows as (accessible, name, visible), leaving out any that goes while
+    it is read: a window that closes leaves a stale entry for a moment."""
+    found = []
+    for child in children(app):
+        try:
+            if child.getRole() in WINDOW_ROLES:
+                found.append((child, child.name,
+                              child.getState().contains(pyatspi.STATE_VISIBLE)))
+        except GLib.Error:
+            pass
+    return found
+
+
+def frame_named(app, test, what):
+    def find():
+        return next((child for child, name, _ in windows_of(app) if test(name)), None)
+    return poll(what, 30, find)
+
+
+def active(frame):
+    return frame.getState().contains(pyatspi.STATE_ACTIVE)

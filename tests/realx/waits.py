@@ -49,3 +49,17 @@ def run(*command, seconds=15):
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         shown = " ".join(os.fsdecode(word) for word in command[:3])
         fail(f"{shown} did not work: {error} {getattr(error, 'stderr', b'')!r}")
+
+
+def settled(what, read, seconds=30, gap=0.3):
+    """read()'s value once three readings `gap` s apart agree, so that a window still being
+    mapped, framed or sized is not measured; None is no reading."""
+    last = [None, 0]
+
+    def steady():
+        now = read()
+        last[1] = last[1] + 1 if now is not None and now == last[0] else 0
+        last[0] = now
+        return now if last[1] >= 2 else time.sleep(gap)
+
+    return poll(what, seconds, steady)

@@ -7,9 +7,8 @@ and gives the focus, xwininfo and the window manager's _NET_FRAME_EXTENTS say wh
 import re
 import subprocess
 import sys
-import time
 
-from waits import fail, poll, run
+from waits import fail, poll, run, settled
 from scenes.open_file import open_by_keyboard
 
 
@@ -83,18 +82,7 @@ class X11:
         return x - left, y - top, width + left + right, height + top + bottom
 
     def measure(self, window, showing):
-        """The outer rectangle once three readings 0.3 s apart agree, so that a window still
-        being mapped and framed is not measured."""
-        last = [None, 0]
-
-        def steady():
-            now = self.outer(window)
-            last[1] = last[1] + 1 if now is not None and now == last[0] else 0
-            last[0] = now
-            return last[1] >= 2 and now
-
-        return poll(f"picture window {showing} to settle", 30,
-                    lambda: steady() or time.sleep(0.3))
+        return settled(f"picture window {showing} to settle", lambda: self.outer(window))
 
 
 def screenshot(path):

@@ -9,20 +9,17 @@ import re
 import signal
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
-from desktop import application, children, text_of  # noqa: E402
+from desktop import active, application, children, frame_named, text_of, \
+    windows_of  # noqa: E402
 from protocol_log import ProtocolLog  # noqa: E402
 from scenes.open_file import open_by_keyboard  # noqa: E402
 from scenes.picture_window import f11_three_times  # noqa: E402
-from waits import end_program, fail, poll  # noqa: E402
-
-WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG)
-
+from waits import end_program, fail, poll, settled  # noqa: E402
 
 def end_compositor(process, log):
     """Ends a compositor started as the leader of its own process group, with all it started,
@@ -51,30 +48,6 @@ def start_program(program, compositor, log_path, picture, home):
     log = open(log_path, "wb")
     return subprocess.Popen([program], env=environment, stdout=log, stderr=log,
                             cwd=os.path.dirname(picture))
-
-
-def windows_of(app):
-    """The program's windows as (accessible, name, visible), leaving out any that goes while
-    it is read: a window that closes leaves a stale entry for a moment."""
-    found = []
-    for child in children(app):
-        try:
-            if child.getRole() in WINDOW_ROLES:
-                found.append((child, child.name,
-                              child.getState().contains(pyatspi.STATE_VISIBLE)))
-        except GLib.Error:
-            pass
-    return found
-
-
-def frame_named(app, test, what):
-    def find():
-        return next((child for child, name, _ in windows_of(app) if test(name)), None)
-    return poll(what, 30, find)
-
-
-def active(frame):
-    return frame.getState().contains(pyatspi.STATE_ACTIVE)
 
 
 def holds_text(node, text, depth=0):
@@ -139,19 +112,15 @@ class DesktopSession:
         self.focus(window)
         poll("the picture in the picture window", 30,
              lambda: getattr(picture_box(window, self.picture), "name", None) == self.picture)
-        last = [None, 0]
 
-        def steady():
+        def record():
             shown = self.log.showings()
             if len(shown) < showing or shown[showing - 1]["geometry"] is None:
                 return None
-            record = shown[showing - 1]
-            now = (record["geometry"], tuple(record["configured"]), tuple(record["outputs"]))
-            last[1] = last[1] + 1 if now == last[0] else 0
-            last[0] = now
-            return last[1] >= 2 and record
+            return shown[showing - 1]
 
-        return poll(f"picture window {showing} to settle", 30, lambda: steady() or time.sleep(0.3))
+        # The whole record must agree: its geometry, the sizes configured, the outputs entered.
+        return settled(f"picture window {showing} to settle", record)
 
     def maximized_by(self, keys, monitor_sizes):
         """The third picture window can still be maximized with the desktop's own keys, once it

@@ -17,7 +17,7 @@ import pyatspi
 
 from sway import Sway, outputs, sway
 import edges  # the path to tests/realx is sway's
-from desktop import application, children, label_becomes, part, text_of
+from desktop import application, frame_named, label_becomes, part, text_of
 from scenes.open_file import open_by_keyboard
 from scenes.picture_window import close_by_escape, f11_three_times
 from scenes.step import step_forward
@@ -74,16 +74,6 @@ def device_detail(shot, rect, output):
 
 
 # ---- the accessibility bus ----
-
-
-def main_frame(app):
-    def find():
-        for child in children(app):
-            if child.getRole() == pyatspi.ROLE_FRAME and child.name == "Orvanta":
-                return child
-        return None
-
-    return poll("the main window on the accessibility bus", 20, find)
 
 
 def check_shown(frame, path):
@@ -219,7 +209,7 @@ def main():
             try:
                 driver = Sway(process.pid)
                 app = application(process.pid)
-                frame = main_frame(app)
+                frame = frame_named(app, lambda name: name == "Orvanta", "the main window")
                 open_by_keyboard(driver, main, FIRST)
                 check_shown(frame, FIRST)
                 step_forward(driver, main, lambda: check_shown(frame, SECOND))

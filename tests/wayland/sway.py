@@ -10,12 +10,11 @@ For the shell test, of the program's main window (Orvanta) with this process id:
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
 from scenes.keys import wtype_arguments  # noqa: E402
 from scenes.open_file import open_by_keyboard  # noqa: E402
-from waits import fail, poll, run  # noqa: E402
+from waits import fail, poll, run, settled  # noqa: E402
 
 
 def tree():
@@ -78,18 +77,13 @@ class Sway:
     def measure(self, window, showing):
         """(node, output) of the window once its size and place have stopped changing."""
         caption = window.get("name")
-        last = [None]
 
-        def steady():
+        def place():
             found = self.windows().get(caption)
-            now = found and (json.dumps(found[0]["geometry"]), json.dumps(found[0]["rect"]),
-                             found[1])
-            same = now is not None and now == last[0]
-            last[0] = now
-            return same and found
+            return found and json.dumps((found[0]["geometry"], found[0]["rect"], found[1]))
 
-        return poll(f"picture window {showing} to settle", 10,
-                    lambda: steady() or time.sleep(0.2))
+        settled(f"picture window {showing} to settle", lambda: place() or None, 10, 0.2)
+        return poll("the settled picture window", 10, lambda: self.windows().get(caption))
 
 
 def main_window_command(command, pid, *arguments):
