@@ -40,16 +40,9 @@ window=$(main_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 left=$X
 top=$Y
-xdotool windowfocus --sync "$window"
-
-# Open with the keyboard; the dialog is Qt's own, its file name box has the focus.
-xdotool key ctrl+o
-dialog_window() { windows_of_program '.' | grep -vx "$window" | head -n 1 | grep .; }
-wait_for 10 dialog_window || fail "Ctrl+O opened no file dialog"
-dialog=$(dialog_window)
-xdotool windowfocus --sync "$dialog"
-dialog_gone() { ! windows_of_program '.' | grep -qx "$dialog"; }
-type_path "$photos/$first" dialog_gone
+# Open with the keyboard; the dialog is Qt's own.
+/usr/bin/python3 "$here/x11.py" open "$app_pid" "$photos/$first" 2>"$scratch/open.log" ||
+    fail "the Open by the keyboard"
 
 # colour_box FILE COLOUR: the bounding box (WxH+X+Y) of COLOUR's pixels in the preview area,
 # which sits at (89, 0) in the window and is 184 x 129.

@@ -22,8 +22,9 @@ import time
 
 import pyatspi
 
-from desktop import application, children, fail, focus, keys, label_becomes, part, \
-    poll, program_runs, run, text_of, type_text
+from desktop import application, children, label_becomes, part, program_runs, text_of
+from waits import fail, poll
+from x11 import X11
 
 # A case that hangs says where, long before CTest's limit.
 faulthandler.dump_traceback_later(120, exit=True)
@@ -32,6 +33,8 @@ CASE = sys.argv[1]
 PID = int(sys.argv[2])
 PHOTOS = sys.argv[3]
 NOT_UTF8 = "caf\ufffd.jpg"  # caf\xe9.jpg as the program shows it
+# The chooser is another program's window: the driver types and focuses; windows are found here.
+X = X11(PID)
 
 
 # ---- the X windows and the keyboard, through xdotool ----
@@ -109,9 +112,9 @@ def main_window_x():
 def open_chooser(main_x, whose):
     """Ctrl+O in the main window; the new window that comes, and how long it took."""
     before = set(visible_windows())
-    focus(main_x)
+    X.focus(main_x)
     started = time.monotonic()
-    keys("ctrl+o")
+    X.press("ctrl+o")
 
     def new_window():
         return [w for w in visible_windows() if w not in before]
@@ -164,14 +167,14 @@ def type_location(pid, window, text, done=None, what=None):
     holds where given. Keys typed before the box has the focus go elsewhere: then the box is
     emptied and typed into again. A completion list may take a Return: while the box still reads
     the path and done() does not hold after 3 s, Return once more."""
-    focus(window)
-    keys("ctrl+l")
+    X.focus(window)
+    X.press("ctrl+l")
     poll("the chooser's location box after Ctrl+L", 30,
          lambda: ask_chooser("location", pid) is not None)
 
     def typed():
-        keys("ctrl+a")
-        type_text(text)
+        X.press("ctrl+a")
+        X.type(text)
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             if ask_chooser("location", pid) == [text]:
@@ -180,11 +183,11 @@ def type_location(pid, window, text, done=None, what=None):
 
     poll(f"the location box to read {text!r}", 60, typed)
     if done is None:
-        keys("Return")
+        X.press("Return")
         return
 
     def taken():
-        keys("Return")
+        X.press("Return")
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             if done():
@@ -219,8 +222,8 @@ def escape_until_gone(window):
     """Escape in the dialog until it has gone: keys that come before it takes the focus are
     lost, so Escape again after 3 s."""
     def pressed():
-        focus(window)
-        keys("Escape")
+        X.focus(window)
+        X.press("Escape")
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             if window not in visible_windows():
@@ -326,8 +329,8 @@ def broken_chooser():
                                     "type='method_return'"], stdout=out, stderr=subprocess.STDOUT)
     try:
         poll("dbus-monitor to start", 30, lambda: os.path.getsize(log) > 0)
-        focus(main_x)
-        keys("ctrl+o")
+        X.focus(main_x)
+        X.press("ctrl+o")
         poll("the portal to take the program's request", 30, lambda: request_taken(log))
     finally:
         monitor.terminate()

@@ -22,8 +22,8 @@ if [ "$(id -u)" -eq 0 ]; then
     mkdir -p "$copy/libexec/orvanta" "$copy/tests"
     cp "$program" "$copy/orvanta"
     cp "$(dirname "$program")/libexec/orvanta/orvanta-confine" "$copy/libexec/orvanta/"
-    cp "$here/portal.sh" "$here/portal.py" "$here/chooser.py" "$here/desktop.py" \
-        "$here/xsession.sh" "$copy/tests/"
+    cp -r "$here/portal.sh" "$here/portal.py" "$here/chooser.py" "$here/desktop.py" \
+        "$here/waits.py" "$here/x11.py" "$here/scenes" "$here/xsession.sh" "$copy/tests/"
     chmod -R a+rX "$copy"
     mkdir "$copy/dev"
     # The document portal mounts its folder through /dev/fuse, which a container may leave to

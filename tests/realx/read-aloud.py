@@ -12,35 +12,21 @@ display, the session bus and the accessibility bus are that script's.
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 import pyatspi
 
-from desktop import application, children, dialog_takes_return, fail, focus, keys, \
-    label_becomes, part, poll, run, text_of, type_text
+from desktop import application, children, label_becomes, part, text_of
+from scenes.open_file import open_by_keyboard
+from scenes.step import step_forward
+from waits import fail, poll, run
+from x11 import X11
 
 PID = int(sys.argv[1])
 SCRATCH = os.fsencode(sys.argv[2])
 AMPERSAND = b"a&b.jpg"
 NOT_UTF8 = b"caf\xe9 %d.jpg"  # numbered: see make_photos
-
-
-# ---- the keyboard and windows, through xdotool ----
-
-
-def x_windows(name_pattern):
-    """The program's visible windows whose caption matches; none is no failure here."""
-    try:
-        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(PID),
-                                "--name", name_pattern], capture_output=True, timeout=15)
-    except subprocess.TimeoutExpired:
-        fail("xdotool search did not answer in 15 s")
-    return found.stdout.decode().split()
-
-
-def other_windows(main_x):
-    return [w for w in x_windows(".") if w != main_x][:1]
+X = X11(PID)
 
 
 # ---- the accessibility bus, through pyatspi ----
@@ -108,17 +94,6 @@ def make_photos():
     fail("no folder listed a&b.jpg before the other name in 20 tries")
 
 
-def open_by_keyboard(main_x, path):
-    focus(main_x)
-    keys("ctrl+o")
-    dialog_x = poll("a file dialog after Ctrl+O", 10, lambda: other_windows(main_x))[0]
-    focus(dialog_x)
-    keys("ctrl+a")  # the dialog offers the last file's name
-    type_text(os.fsdecode(path))
-    keys("Return")
-    dialog_takes_return(lambda: dialog_x not in x_windows("."), lambda: keys("Return"))
-
-
 def shown(path):
     """Bytes as the program shows them: what is not UTF-8 becomes U+FFFD."""
     return path.decode("utf-8", "replace")
@@ -147,8 +122,12 @@ def check_main_window(main, path):
         fail("the preview is not an image named Preview")
 
 
+def other_window(main_x):
+    return next((w for w in X.matching(".") if w != main_x), None)
+
+
 def check_tab_order(main, main_x):
-    focus(main_x)
+    X.focus(main_x)
 
     def focused():
         named = [c.name for c in children(main) if has_state(c, pyatspi.STATE_FOCUSED)]
@@ -157,7 +136,7 @@ def check_tab_order(main, main_x):
     order = [poll("a focused control at start", 10, focused)]
     for _ in range(4):
         before = order[-1]
-        keys("Tab")
+        X.press("Tab")
         order.append(poll("the focus to move on with Tab", 10,
                           lambda: focused() != before and focused()))
     expected = ["Header report", "Open a JPEG file", "Previous file", "Next file",
@@ -169,32 +148,32 @@ def check_tab_order(main, main_x):
 
 def picture_window_by_key(app, main_x, path):
     caption = "Picture --> " + shown(path)
-    focus(main_x)
-    keys("F11")
+    X.focus(main_x)
+    X.press("F11")
     large = window(app, pyatspi.ROLE_FRAME, lambda name: name == caption,
                    f"a picture window captioned {caption!r} after F11")
     picture = part(large, pyatspi.ROLE_IMAGE)
     if picture is None or picture.name != shown_name(path):
         fail(f"the large picture is not an image named {shown_name(path)!r}")
     read_out(large)
-    large_x = poll("the picture window on screen", 10, lambda: x_windows("^Picture --> "))[0]
-    focus(large_x)
-    keys("Escape")
+    large_x = poll("the picture window on screen", 10, lambda: X.matching("^Picture --> "))[0]
+    X.focus(large_x)
+    X.press("Escape")
     gone(app, pyatspi.ROLE_FRAME, lambda name: name.startswith("Picture --> "),
          "the picture window to close on Escape")
 
 
 def error_box_for(app, main, main_x, broken):
-    open_by_keyboard(main_x, broken)
+    open_by_keyboard(X, main_x, os.fsdecode(broken))
     alert = window(app, pyatspi.ROLE_ALERT, lambda name: True,
                    "an error box for a text file named .jpg")
     read_out(alert)
     texts = [c.name for c in children(alert) if c.getRole() == pyatspi.ROLE_LABEL]
     if not any(re.fullmatch(r"JPEG error #\d+\.", text) for text in texts):
         fail(f"the error box reads {texts}, not JPEG error #<n>.")
-    box_x = poll("the error box on screen", 10, lambda: other_windows(main_x))[0]
-    focus(box_x)
-    keys("Return")
+    box_x = poll("the error box on screen", 10, lambda: other_window(main_x))
+    X.focus(box_x)
+    X.press("Return")
     gone(app, pyatspi.ROLE_ALERT, lambda name: True, "the error box to close on Return")
     label_becomes(main, shown_name(broken))
 
@@ -204,17 +183,15 @@ def main():
     app = application(PID)
     main_window = window(app, pyatspi.ROLE_FRAME, lambda name: name == "Orvanta",
                          "the main window on the accessibility bus")
-    main_x = poll("the main window on screen", 20, lambda: x_windows("^Orvanta$"))[0]
+    main_x = poll("the main window on screen", 20, lambda: X.find("Orvanta"))
     check_tab_order(main_window, main_x)
 
-    open_by_keyboard(main_x, first)
+    open_by_keyboard(X, main_x, os.fsdecode(first))
     check_main_window(main_window, first)
     read_out(main_window)
     picture_window_by_key(app, main_x, first)
 
-    focus(main_x)
-    keys("alt+Right")
-    check_main_window(main_window, second)
+    step_forward(X, main_x, lambda: check_main_window(main_window, second))
     print(f"label after Alt+Right: {shown_name(second)!r}")
     picture_window_by_key(app, main_x, second)
 

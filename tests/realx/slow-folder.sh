@@ -111,13 +111,8 @@ stop_probe_and_tell() {
 # The file dialog is Qt's and looks at the typed path on the window's thread; the delay is put
 # on once it has closed, so that what is measured is the Open itself.
 open_with_dialog() {
-    press ctrl+o
-    dialog_window() { windows_of_program '.' | grep -vx "$window" | head -n 1 | grep .; }
-    wait_for 10 dialog_window || fail "Ctrl+O opened no file dialog"
-    dialog=$(dialog_window)
-    timeout 10 xdotool windowfocus --sync "$dialog"
-    dialog_gone() { ! windows_of_program '.' | grep -qx "$dialog"; }
-    type_path "$1" dialog_gone
+    /usr/bin/python3 "$here/x11.py" open "$app_pid" "$1" 2>"$scratch/open.log" ||
+        fail "the Open by the keyboard"
 }
 
 # The preview shows the colour of FILE over its whole 150 x 100 size, at its top-left corner.

@@ -362,14 +362,3 @@ windows_of_program() {
     return 1
 }
 main_window() { windows_of_program '^Orvanta$' | head -n 1 | grep .; }
-
-# type_path PATH GONE: types PATH into the focused file dialog and presses Return; GONE is a
-# command that succeeds once the dialog has closed. A completion list may take the first Return.
-type_path() {
-    xdotool type --delay 15 "$1"
-    xdotool key Return
-    if ! wait_for 3 "$2"; then
-        xdotool key Return
-        wait_for 10 "$2" || fail "the file dialog did not take the typed path"
-    fi
-}

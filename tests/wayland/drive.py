@@ -8,73 +8,25 @@ title bar drawn by sway (server-side) and by the program (client-side). Prints o
 Run by picture-window.sh, whose compositor (SWAYSOCK, WAYLAND_DISPLAY) and buses these are.
 """
 
-import json
 import os
 import signal
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
-import edges  # noqa: E402
-from desktop import application, children, dialog_takes_return, end_program, fail, label_becomes, \
-    part, poll, run, text_of  # noqa: E402
+from sway import Sway, outputs, sway
+import edges  # the path to tests/realx is sway's
+from desktop import application, frame_named, label_becomes, part, text_of
+from scenes.open_file import open_by_keyboard
+from scenes.picture_window import close_by_escape, f11_three_times
+from scenes.step import step_forward
+from waits import end_program, fail, poll, run
 
 PROGRAM, SCRATCH, FIRST, SECOND = sys.argv[1:5]
 APP_ID = "io.github.orvanta.Orvanta"
 PRIMARY = "HEADLESS-1"
 SECONDARY = "HEADLESS-2"
-
-
-# ---- the compositor ----
-
-
-def sway(*command):
-    replies = json.loads(run("swaymsg", "--", " ".join(command)))
-    if not all(reply.get("success") for reply in replies):
-        fail(f"sway refused {' '.join(command)}: {replies}")
-
-
-def outputs():
-    return {o["name"]: o for o in json.loads(run("swaymsg", "-t", "get_outputs")) if o["active"]}
-
-
-def program_windows(pid):
-    """The program's windows: title -> (node, output name)."""
-    found = {}
-
-    def walk(node, output):
-        if node.get("type") == "output":
-            output = node["name"]
-        if node.get("pid") == pid and node.get("type") in ("con", "floating_con"):
-            found[node.get("name")] = (node, output)
-        for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            walk(child, output)
-
-    walk(json.loads(run("swaymsg", "-t", "get_tree")), None)
-    return found
-
-
-def keys(*arguments):
-    # Typed on a keyboard of wtype's own, while the one compositor.sh holds keeps the seat's.
-    run("wtype", *arguments)
-
-
-def focused(con_id):
-    def walk(node):
-        return (node.get("id") == con_id and node.get("focused")) or any(
-            walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
-
-    return walk(json.loads(run("swaymsg", "-t", "get_tree")))
-
-
-def focus(node):
-    """Gives the window the keyboard, as a click on it would, and waits until sway says it has
-    it: what a user sees before typing."""
-    sway(f"[con_id={node['id']}]", "focus")
-    poll(f"sway to focus window {node.get('name')!r}", 10, lambda: focused(node["id"]))
 
 
 def while_stopped(pid, action):
@@ -124,16 +76,6 @@ def device_detail(shot, rect, output):
 # ---- the accessibility bus ----
 
 
-def main_frame(app):
-    def find():
-        for child in children(app):
-            if child.getRole() == pyatspi.ROLE_FRAME and child.name == "Orvanta":
-                return child
-        return None
-
-    return poll("the main window on the accessibility bus", 20, find)
-
-
 def check_shown(frame, path):
     """The label reads the file's name and the text box holds jhead's report on it."""
     label_becomes(frame, os.path.basename(path))
@@ -159,7 +101,7 @@ def start(decoration):
         # this process's alone; the main window, which may have come before it, is changed too.
         sway(f"for_window [pid={process.pid}]", "border csd")
     main = poll("the main window in sway", 20,
-                lambda: program_windows(process.pid).get("Orvanta"))[0]
+                lambda: Sway(process.pid).windows().get("Orvanta"))[0]
     if main.get("shell") != "xdg_shell":
         fail(f"the main window is a {main.get('shell')} window, not a native Wayland one")
     if decoration == "client-side":
@@ -167,52 +109,23 @@ def start(decoration):
     return process, main
 
 
-def open_by_keyboard(pid, main, path):
-    focus(main)
-    keys("-M", "ctrl", "o", "-m", "ctrl")
-    dialog = poll("a file dialog after Ctrl+O", 10, lambda: program_windows(pid).get("Open"))[0]
-    focus(dialog)
-    keys("-M", "ctrl", "a", "-m", "ctrl", "-d", "5", path, "-k", "Return")
-    dialog_takes_return(lambda: "Open" not in program_windows(pid), lambda: keys("-k", "Return"))
+def f11_measures(driver, main, caption, frame=None):
+    """The picture window's sway node and output at each of three F11s. With the main window's
+    frame on the accessibility bus, the first Escape is typed as a user who clicks the picture
+    window and presses Escape at once, while the program is busy: the program still counts the
+    main window active when the key comes."""
+    def escape(showing, window):
+        if frame is None or showing > 1:
+            close_by_escape(driver, window, caption)
+            return
+        driver.focus(main)
+        poll("the main window to be active again", 10,
+             lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
+        while_stopped(driver.pid, lambda: (driver.focus(window), driver.press("Escape")))
+        poll("the picture window to close on Escape", 10, lambda: not driver.shown(window))
 
-
-def settled_picture_window(pid, caption):
-    """The picture window once it is there and its size has stopped changing."""
-    last = [None]
-
-    def steady():
-        found = program_windows(pid).get(caption)
-        now = found and (json.dumps(found[0]["geometry"]), json.dumps(found[0]["rect"]), found[1])
-        same = now is not None and now == last[0]
-        last[0] = now
-        return same and found
-
-    poll(f"a settled window captioned {caption!r}", 10, lambda: steady() or time.sleep(0.2))
-    return program_windows(pid)[caption]
-
-
-def f11_three_times(pid, main, caption, frame=None):
-    """The picture window's sway node and output at each of three F11s, Escape between. With
-    the main window's frame on the accessibility bus, the first Escape is typed as a user who
-    clicks the picture window and presses Escape at once, while the program is busy: the
-    program still counts the main window active when the key comes."""
-    seen = []
-    for showing in range(3):
-        focus(main)
-        keys("-k", "F11")
-        node, output = settled_picture_window(pid, caption)
-        seen.append((node, output))
-        if frame is not None and showing == 0:
-            focus(main)
-            poll("the main window to be active again", 10,
-                 lambda: frame.getState().contains(pyatspi.STATE_ACTIVE))
-            while_stopped(pid, lambda: (focus(node), keys("-k", "Escape")))
-        else:
-            focus(node)
-            keys("-k", "Escape")
-        poll("the picture window to close on Escape", 10,
-             lambda: caption not in program_windows(pid))
-    return seen
+    return f11_three_times(driver, main, caption, caption, escape=escape,
+                           alike=lambda seen: (seen[0]["geometry"], seen[0]["rect"], seen[1]))
 
 
 def outer_of(node, decoration):
@@ -225,7 +138,7 @@ def outer_of(node, decoration):
     return rect["x"], rect["y"] - title, rect["width"], rect["height"] + title
 
 
-def check_case(pid, main, decoration, scale, screens, picture, frame):
+def check_case(driver, main, decoration, scale, screens, picture, frame):
     set_outputs(scale, screens)
     wanted = SECONDARY if screens == 2 else PRIMARY
     if screens == 2:
@@ -234,12 +147,12 @@ def check_case(pid, main, decoration, scale, screens, picture, frame):
     sway(f"[con_id={main['id']}]", "move position center")
     main_now = poll(f"the main window on {wanted}", 10,
                     lambda: (lambda w: w and w[1] == wanted and w)(
-                        program_windows(pid).get("Orvanta")))[0]
+                        driver.windows().get("Orvanta")))[0]
     output = outputs()[wanted]
     area = output["rect"]
     expected = (min(area["width"] - 10, picture[0]), min(area["height"] - 50, picture[1]))
     caption = "Picture --> " + SECOND
-    seen = f11_three_times(pid, main_now, caption, frame if scale == 1 else None)
+    seen = f11_measures(driver, main_now, caption, frame if scale == 1 else None)
 
     for node, _ in seen:
         titled = node["deco_rect"]["height"] > 0
@@ -266,9 +179,9 @@ def check_case(pid, main, decoration, scale, screens, picture, frame):
     detail = "scale 1"
     if scale == 2:
         # Once more, to look at it.
-        focus(main_now)
-        keys("-k", "F11")
-        node, _ = settled_picture_window(pid, caption)
+        driver.focus(main_now)
+        driver.press("F11")
+        node, _ = driver.measure(poll("the picture window", 30, lambda: driver.find(caption)), 4)
         shot = screenshot(wanted)
         in_picture = device_detail(shot, node["rect"], output)
         in_main = device_detail(shot, main_now["rect"], output)
@@ -279,9 +192,7 @@ def check_case(pid, main, decoration, scale, screens, picture, frame):
                      f"pairs)")
         detail = (f"full resolution ({in_picture[0]}/{in_picture[1]} and {in_main[0]}/"
                   f"{in_main[1]} edges inside pairs)")
-        focus(node)
-        keys("-k", "Escape")
-        poll("the picture window to close", 10, lambda: caption not in program_windows(pid))
+        close_by_escape(driver, node, caption)
     print(f"{decoration:12} scale {scale}  {'main on 2nd' if screens == 2 else 'one screen '}"
           f"  F11 1 and 3: outer {places[0][2]}x{places[0][3]} at {places[0][0]},{places[0][1]}"
           f" (own area {sizes[0][0]}x{sizes[0][1]}) on {wanted}, {detail}")
@@ -296,15 +207,14 @@ def main():
             set_outputs(1, screens)
             process, main = start(decoration)
             try:
+                driver = Sway(process.pid)
                 app = application(process.pid)
-                frame = main_frame(app)
-                open_by_keyboard(process.pid, main, FIRST)
+                frame = frame_named(app, lambda name: name == "Orvanta", "the main window")
+                open_by_keyboard(driver, main, FIRST)
                 check_shown(frame, FIRST)
-                focus(main)
-                keys("-M", "alt", "-k", "Right", "-m", "alt")
-                check_shown(frame, SECOND)
+                step_forward(driver, main, lambda: check_shown(frame, SECOND))
                 for scale in (1, 2):
-                    check_case(process.pid, main, decoration, scale, screens, picture, frame)
+                    check_case(driver, main, decoration, scale, screens, picture, frame)
                 if process.poll() is not None:
                     fail(f"the program ended by itself ({process.returncode})")
             finally:

@@ -11,8 +11,8 @@ in about one run in seven while it animated the busy pointer.
 
 KWin runs from a copy of its binary: the packaged one carries a file capability
 (cap_sys_resource) that a container's bounding set refuses at exec, and KWin needs none of it.
-Keys come through KWin's fake-input protocol, spoken here by hand. Steps and the protocol log
-are mutter.py's.
+Keys come through KWin's fake-input protocol, spoken here by hand; windows and sizes as
+desktop_session.py reads them.
 """
 
 import json
@@ -23,10 +23,12 @@ import socket
 import struct
 import subprocess
 import sys
-import time
 
-import mutter
-from desktop import application, children, end_program, fail, poll
+from desktop_session import end_compositor, f11_case
+from scenes.keys import MODIFIERS, NAMED, Keysyms  # the path to tests/realx is desktop_session's
+from waits import fail, poll
+
+PROGRAM, SCRATCH, PICTURE = (os.path.abspath(a) for a in sys.argv[1:4])
 
 # What desktop-compositor.sh reports as skipped: KWin cannot run here at all.
 CANNOT_RUN = 77
@@ -36,12 +38,10 @@ def cannot_run(reason):
     print("SKIP: " + reason, file=sys.stderr)
     sys.exit(CANNOT_RUN)
 
-# Linux key codes of the keys typed, by the keysyms mutter.py names them with.
-KEY_CODES = {mutter.KEY_RETURN: 28, mutter.KEY_ESCAPE: 1, mutter.KEY_F11: 87,
-             mutter.KEY_CONTROL: 29, mutter.KEY_SHIFT: 42, mutter.KEY_SUPER: 125,
-             mutter.KEY_RIGHT: 106, mutter.KEY_UP: 103, ord("."): 52}
-KEY_PAGE_UP = 0xff55
-KEY_CODES[KEY_PAGE_UP] = 104
+# Linux key codes of the keys typed, by their keysyms.
+KEY_CODES = {NAMED["Return"]: 28, NAMED["Escape"]: 1, NAMED["F11"]: 87, NAMED["Right"]: 106,
+             NAMED["Up"]: 103, NAMED["Prior"]: 104, MODIFIERS["ctrl"]: 29,
+             MODIFIERS["shift"]: 42, MODIFIERS["super"]: 125, ord("."): 52}
 for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
     for offset, letter in enumerate(row):
         KEY_CODES[ord(letter)] = first + offset
@@ -52,7 +52,7 @@ def wayland_string(text):
     return struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
 
 
-class FakeInput(mutter.Typing):
+class FakeInput(Keysyms):
     """A Wayland client of its own that binds org_kde_kwin_fake_input and types with it."""
 
     def __init__(self, display):
@@ -114,7 +114,7 @@ class Kwin:
     DESKTOP = "KDE"
 
     def __init__(self, name, outputs, scale):
-        self.runtime = os.path.join(mutter.SCRATCH, name.replace(" ", "-"))
+        self.runtime = os.path.join(SCRATCH, name.replace(" ", "-"))
         os.mkdir(self.runtime, mode=0o700)
         binary = os.path.join(self.runtime, "kwin_wayland")
         shutil.copyfile(shutil.which("kwin_wayland"), binary)
@@ -136,7 +136,7 @@ class Kwin:
                     {"name": "setups", "data": []}]
         with open(os.path.join(self.runtime, ".config", "kwinoutputconfig.json"), "w") as file:
             json.dump(settings, file)
-        self.log_path = os.path.join(mutter.SCRATCH, f"kwin-{name}.log")
+        self.log_path = os.path.join(SCRATCH, f"kwin-{name}.log")
         self.log = open(self.log_path, "wb")
         try:
             self.process = subprocess.Popen(
@@ -166,64 +166,42 @@ class Kwin:
         return keys
 
     def stop(self):
-        mutter.end_compositor(self.process, self.log)
+        end_compositor(self.process, self.log)
+
+
+def check(seen, expected, wanted, scales, scale):
+    failures = []
+    for number, record in enumerate(seen, 1):
+        size = tuple(record["geometry"][2:])
+        if size != expected:
+            failures.append(f"F11 {number}: own area {size}, not {expected}")
+        if any(c != expected for c in record["configured"]):
+            failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
+        if set(record["outputs"]) != {wanted}:
+            failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+    if scales != {math.ceil(scale)}:
+        failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
+    return failures
 
 
 def run_case(name, outputs, scale):
     kwin = Kwin(name, outputs, scale)
-    process = None
     try:
-        keys = kwin.keyboard()
-        log_path = os.path.join(mutter.SCRATCH, f"orvanta-{name}.log")
-        process = mutter.start_program(kwin, log_path)
-        app = application(process.pid)
-        main = mutter.frame_named(app, lambda n: n == "Orvanta", "the main window on the bus")
-        mutter.open_by_keyboard(keys, app, main, os.path.basename(mutter.PICTURE))
-        poll(lambda: "the picture in the preview (the program " +
-             (f"ended with {process.returncode}" if process.poll() is not None else
-              "holds " + repr([c.name for c in children(main)])) + ")", 30, lambda: process.poll() is None and
-             any(c.name == os.path.basename(mutter.PICTURE) for c in children(main)))
-        log = mutter.ProtocolLog(log_path)
-        # As the program sized it: a compositor may resize it once it moves to another output.
-        main_window = log.main_window_geometry()
         wanted = (1920, 0) if outputs > 1 else (0, 0)
-        if outputs > 1:
-            # KWin's own keys move the main window to the next output; the pointer stays on
-            # the first.
-            poll("the main window to be active", 30, lambda: mutter.active(main))
-            keys.tap(mutter.KEY_RIGHT, mutter.KEY_SUPER, mutter.KEY_SHIFT)
-            poll("the main window to move onto the second output", 30,
-                 lambda: log.main_window_outputs() == {wanted})
-        # KWin's outputs are 1920 x 1080 points at every scale.
-        expected = (1910, 1030)
-        seen = mutter.f11_three_times(keys, app, main, log, [(1920, 1080)],
-                                      maximize=(KEY_PAGE_UP, mutter.KEY_SUPER))
-        failures = []
-        for number, record in enumerate(seen, 1):
-            size = tuple(record["geometry"][2:])
-            if size != expected:
-                failures.append(f"F11 {number}: own area {size}, not {expected}")
-            if any(c != expected for c in record["configured"]):
-                failures.append(f"F11 {number}: KWin configured it to {record['configured']}")
-            if set(record["outputs"]) != {wanted}:
-                failures.append(f"F11 {number}: entered outputs at {record['outputs']}")
+        seen, failures, told, log = f11_case(kwin, kwin.keyboard(), f"kwin {name}", PROGRAM,
+                                             PICTURE, SCRATCH, wanted, "super+Prior",
+                                             [(1920, 1080)])
         scales = log.output_scales()
-        if scales != {math.ceil(scale)}:
-            failures.append(f"KWin's outputs are at scale {sorted(scales)}, not {scale}")
-        failures += mutter.main_window_size(main_window)
-        failures += mutter.busy_pointer(log)
+        # KWin's outputs are 1920 x 1080 points at every scale.
+        failures = check(seen, (1910, 1030), wanted, scales, scale) + failures
         print(f"kwin {name:34} F11 1-3: own area " +
               ", ".join(f"{r['geometry'][2]}x{r['geometry'][3]} on output at "
                         f"{sorted(set(r['outputs']))}" for r in seen) +
               f" (outputs at scale {sorted(scales)}); main window on the output at {wanted}; "
-              f"{mutter.pointer_line(log)}; main window " +
-              "x".join(str(side) for side in main_window[2:]), flush=True)
+              f"{told}", flush=True)
         if failures:
             fail(f"kwin {name}: " + "; ".join(failures))
-        if process.poll() is not None:
-            fail(f"the program ended by itself ({process.returncode})")
     finally:
-        end_program(process)
         kwin.stop()
 
 

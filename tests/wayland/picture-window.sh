@@ -65,16 +65,7 @@ swaymsg exec "echo \$DISPLAY >$scratch/sway-runtime/display" >/dev/null
 wait_for 10 test -s "$scratch/sway-runtime/display" || fail "sway says nothing of its X display"
 display=$(cat "$scratch/sway-runtime/display")
 
-shell_of_main_window() {
-    swaymsg -t get_tree | /usr/bin/python3 -c '
-import json, sys
-def walk(node):
-    if node.get("pid") == int(sys.argv[1]) and node.get("name") == "Orvanta":
-        print(node.get("shell"))
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))' "$1"
-}
+shell_of_main_window() { /usr/bin/python3 "$here/sway.py" shell "$1"; }
 # Started on the first output, which is at 0,0.
 swaymsg focus output HEADLESS-1 >/dev/null
 for chosen in "" wayland; do
@@ -99,34 +90,10 @@ for chosen in "" wayland; do
         # The check for full resolution that drive.py makes must tell this apart: at scale 2,
         # through XWayland, the preview of the stripes is drawn at half resolution.
         swaymsg output HEADLESS-1 enable resolution 1920x1080 scale 2 >/dev/null
-        dialog_open() { swaymsg -t get_tree | grep -q '"name": "Open"'; }
-        # Whether sway has given the keyboard to the program's window captioned $1.
-        focused_on() {
-            swaymsg -t get_tree | /usr/bin/python3 -c '
-import json, sys
-def walk(node):
-    return (node.get("name") == sys.argv[1] and node.get("focused")) or any(
-        walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
-sys.exit(0 if walk(json.load(sys.stdin)) else 1)' "$1"
-        }
-        swaymsg "[pid=$app_pid] focus" >/dev/null
-        wait_for 10 focused_on Orvanta || fail "sway did not focus the main window"
-        wtype -M ctrl o -m ctrl
-        wait_for 10 dialog_open || fail "Ctrl+O opened no file dialog through XWayland"
-        wait_for 10 focused_on Open || fail "sway did not give the file dialog the keyboard"
-        wtype -M ctrl a -m ctrl -d 5 "$photos/$first" -k Return
-        dialog_closed() { ! dialog_open; }
-        wait_for 5 dialog_closed || wtype -k Return
+        /usr/bin/python3 "$here/sway.py" open "$app_pid" "$photos/$first" \
+            2>"$scratch/open.log" || fail "the Open by the keyboard through XWayland"
         half_resolution() {
-            area=$(swaymsg -t get_tree | /usr/bin/python3 -c '
-import json, sys
-def walk(node):
-    if node.get("pid") == int(sys.argv[1]) and node.get("name") == "Orvanta":
-        r, w = node["rect"], node["window_rect"]
-        print(2 * (r["x"] + w["x"]), 2 * (r["y"] + w["y"]), 2 * w["width"], 2 * w["height"])
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))' "$app_pid")
+            area=$(/usr/bin/python3 "$here/sway.py" area "$app_pid")
             [ -n "$area" ] || return 1
             grim -t ppm -o HEADLESS-1 "$scratch/xwayland.ppm"
             ! counts=$(/usr/bin/python3 "$here/../realx/edges.py" "$scratch/xwayland.ppm" $area) &&
