@@ -6,8 +6,7 @@ namespace orvanta {
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
+template <class... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
@@ -60,52 +59,53 @@ SizingStep nextSizing(const PictureWindowSizing& now, const SizingInput& input,
                       const WindowLook& look)
 {
     PictureWindowSizing next = now;
-    return std::visit(
-        Overloaded{
-            [&](const sizing::ShowInFront& show) {
-                next.phase = SizingPhase::Pinned;
-                next.freeMinimum = show.minimum;
-                next.freeMaximum = show.maximum;
-                next.staleAnswer = {};
-                return give(next, look.frame);
-            },
-            [&](const sizing::AskOuter& ask) {
-                next.wantedOuter = ask.outer;
-                return give(next, look.frame);
-            },
-            [&](const sizing::FrameSeen&) {
-                if (!look.visible)
-                    return unchanged(now);
-                if (next.phase != SizingPhase::Pinned)
-                    next.phase = shownPhase(now, look);
-                if (next.wantedOuter.isValid() && look.frame != next.givenFrame &&
-                    keepsGivenSize(next, look))
-                    return give(next, look.frame);
-                return unchanged(next);
-            },
-            [&](const sizing::Resized&) {
-                if (next.staleAnswer.isEmpty() || look.client.grownBy(look.frame) != next.staleAnswer)
-                    return unchanged(now);
-                next.staleAnswer = {};
-                return give(next, look.frame);
-            },
-            [&](const sizing::Activated&) {
-                if (next.phase != SizingPhase::Pinned)
-                    return unchanged(now);
-                // Qt 6.4 gives Wayland the client area's limits, which GNOME takes for the whole
-                // window's and answers with that size; Qt takes that answer in only once freed.
-                next.staleAnswer = next.givenClient.size();
-                return unpin(next, shownPhase(next, look));
-            },
-            [&](const sizing::Hidden&) {
-                next.staleAnswer = {};
-                if (next.phase == SizingPhase::Pinned)
-                    return unpin(next, SizingPhase::Hidden);
-                next.phase = SizingPhase::Hidden;
-                return unchanged(next);
-            },
-        },
-        input);
+    return std::visit(Overloaded{
+                          [&](const sizing::ShowInFront& show) {
+                              next.phase = SizingPhase::Pinned;
+                              next.freeMinimum = show.minimum;
+                              next.freeMaximum = show.maximum;
+                              next.staleAnswer = {};
+                              return give(next, look.frame);
+                          },
+                          [&](const sizing::AskOuter& ask) {
+                              next.wantedOuter = ask.outer;
+                              return give(next, look.frame);
+                          },
+                          [&](const sizing::FrameSeen&) {
+                              if (!look.visible)
+                                  return unchanged(now);
+                              if (next.phase != SizingPhase::Pinned)
+                                  next.phase = shownPhase(now, look);
+                              if (next.wantedOuter.isValid() && look.frame != next.givenFrame &&
+                                  keepsGivenSize(next, look))
+                                  return give(next, look.frame);
+                              return unchanged(next);
+                          },
+                          [&](const sizing::Resized&) {
+                              if (next.staleAnswer.isEmpty() ||
+                                  look.client.grownBy(look.frame) != next.staleAnswer)
+                                  return unchanged(now);
+                              next.staleAnswer = {};
+                              return give(next, look.frame);
+                          },
+                          [&](const sizing::Activated&) {
+                              if (next.phase != SizingPhase::Pinned)
+                                  return unchanged(now);
+                              // Qt 6.4 gives Wayland the client area's limits, which GNOME takes
+                              // for the whole window's and answers with that size; Qt takes that
+                              // answer in only once freed.
+                              next.staleAnswer = next.givenClient.size();
+                              return unpin(next, shownPhase(next, look));
+                          },
+                          [&](const sizing::Hidden&) {
+                              next.staleAnswer = {};
+                              if (next.phase == SizingPhase::Pinned)
+                                  return unpin(next, SizingPhase::Hidden);
+                              next.phase = SizingPhase::Hidden;
+                              return unchanged(next);
+                          },
+                      },
+                      input);
 }
 
 } // namespace orvanta

@@ -19,10 +19,10 @@ enum class SizingPhase {
 /** The picture window's sizing: its phase and what the phases need. */
 struct PictureWindowSizing {
     SizingPhase phase = SizingPhase::Hidden;
-    QRect wantedOuter;     ///< the outer rectangle the program asks for; invalid before any
-    QMargins givenFrame;   ///< the frame counted when the client area was given last
-    QRect givenClient;     ///< the client area given last
-    QSize freeMinimum;     ///< while Pinned: the size limits to give back
+    QRect wantedOuter;   ///< the outer rectangle the program asks for; invalid before any
+    QMargins givenFrame; ///< the frame counted when the client area was given last
+    QRect givenClient;   ///< the client area given last
+    QSize freeMinimum;   ///< while Pinned: the size limits to give back
     QSize freeMaximum;
     /** Once freed: the size the compositor may still answer the fixed size with (Qt 6.4). */
     QSize staleAnswer;

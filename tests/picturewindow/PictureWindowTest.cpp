@@ -48,7 +48,11 @@ protected:
 /** Counts the activations a window is told of. */
 class ActivationCount : public QObject {
 public:
-    explicit ActivationCount(QWidget& window) : window_(window) { window_.installEventFilter(this); }
+    explicit ActivationCount(QWidget& window)
+        : window_(window)
+    {
+        window_.installEventFilter(this);
+    }
     ~ActivationCount() override { window_.removeEventFilter(this); }
     int count = 0;
 

@@ -85,10 +85,9 @@ struct NameCase {
 };
 
 const NameCase nameCases[] = {
-    {"a.jpg", true},         {"a.JPG", true},      {"b.Jpeg", true},
-    {"c.jPeG", true},        {"d.jpeg", true},     {"caf\xe9.JPG", true},
-    {"e.png", false},        {"f.jpe", false},     {"g.jpg.bak", false},
-    {"jpg", false},          {"h.jpgx", false},
+    {"a.jpg", true},      {"a.JPG", true},       {"b.Jpeg", true},  {"c.jPeG", true},
+    {"d.jpeg", true},     {"caf\xe9.JPG", true}, {"e.png", false},  {"f.jpe", false},
+    {"g.jpg.bak", false}, {"jpg", false},        {"h.jpgx", false},
 };
 
 class JpegFilter : public ::testing::TestWithParam<std::tuple<Matcher, NameCase>> {};
