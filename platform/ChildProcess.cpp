@@ -91,10 +91,8 @@ ChildProcess::ChildProcess(const Path& program, const std::vector<Path>& args, i
     std::vector<char*> argv = argumentVector(program, args);
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
-                      environ) == 0) {
-        pid_ = pid;
+                      environ) == 0)
         end_ = std::make_unique<ProcessEnd>(pid, std::move(whenEnded));
-    }
 }
 
 ChildProcess::~ChildProcess()
@@ -106,11 +104,6 @@ ChildProcess::~ChildProcess()
     // Told to end but not yet ended: the keeper reaps it when the kernel tells its end.
     if (end_ && !end_->reaped())
         keepUntilReaped(std::move(end_));
-}
-
-bool ChildProcess::started() const
-{
-    return pid_ > 0;
 }
 
 bool ChildProcess::finished()

@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "platform/Path.h"
 
 namespace orvanta {
@@ -28,9 +26,9 @@ public:
      * Starts `program` directly (posix_spawn, no shell) with argv = {program, args...} as bytes,
      * stdin from /dev/null, stdout to `stdoutFd` (dup'ed into fd 1 in the child), stderr to
      * `stderrFd` likewise, either to /dev/null when -1, in a process group of its own so stopping
-     * it also stops its children. A program that cannot be started leaves started() false; no
-     * exception. One whose end could not be watched (no descriptor left for its pidfd) is killed
-     * and reaped at once: finished() from the start, as for a program that ended with no output.
+     * it also stops its children. A program that cannot be started is finished() from the start;
+     * no exception. One whose end could not be watched (no descriptor left for its pidfd) is
+     * killed and reaped at once: finished() from the start, as for one that ended with no output.
      * The calling thread is the program's parent for the kernel: one that asks to die
      * with its parent dies when that thread ends, so start from a thread that outlives the
      * program (the window's thread does).
@@ -51,7 +49,6 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool started() const;
     /**
      * Non-blocking; true once the program has ended (or was never started). When it has ended,
      * whatever it left running in its process group is killed before it is reaped.
@@ -64,9 +61,6 @@ public:
      * kStopGrace and a moment for the kill instead.
      */
     void stop();
-    /** The process id, which is also its process group id; -1 when not started. */
-    pid_t pid() const { return pid_; }
-
     /**
      * For program exit: ends every program whose ChildProcess was let go while it ran, waiting
      * at most `grace` for them to end after their SIGTERM, then killing their groups and
@@ -78,7 +72,6 @@ public:
     static int letGoRunning();
 
 private:
-    pid_t pid_ = -1;
     std::unique_ptr<ProcessEnd> end_;
 };
 

@@ -63,7 +63,8 @@ TForm2::TForm2(QWidget* parent)
             &QWidget::close);
     if (onWayland())
         outputs_ = WaylandOutputs::connect();
-    frameWatch_ = std::make_unique<FrameExtentsWatch>(*this, [this] { followFrame(); });
+    frameWatch_ = std::make_unique<FrameExtentsWatch>(
+        *this, [this] { moveSizing(sizing::FrameSeen{}); });
 }
 
 TForm2::~TForm2() = default;
@@ -79,40 +80,16 @@ void TForm2::showInFront(const QWidget& mainWindow)
     if (isVisible())
         return;
     if (onWayland()) {
-        // Wayland lets no window say where it goes. KDE Plasma opens a window that belongs to
-        // another on that one's monitor, a lone one (as GNOME any) on the monitor under the
-        // pointer. Belonging to the main window keeps it in front of that, so only where
-        // there is more than one monitor to choose from.
+        // KDE Plasma opens a window that belongs to another on that one's monitor, a lone one
+        // under the pointer; belonging keeps it in front, so only where there is a choice.
         winId();
         const bool choice = QGuiApplication::screens().size() > 1;
         windowHandle()->setTransientParent(choice ? mainWindow.windowHandle() : nullptr);
     }
-    // GNOME, on Wayland and on X11, maximizes a new window that covers most of its monitor and
-    // leaves one alone whose size cannot change: the size stays fixed until the desktop has
-    // placed the window and made it active. On X11 mutter decides so only where the program's
-    // own placing has not come first, which on a busy machine it may not.
-    staleAnswer_ = {};
-    freeMinimum_ = minimumSize();
-    freeMaximum_ = maximumSize();
-    sizePinned_ = true;
-    applyOuterBounds();
+    moveSizing(sizing::ShowInFront{minimumSize(), maximumSize()});
     show();
     raise();
     activateWindow();
-}
-
-void TForm2::unpinSize()
-{
-    if (!sizePinned_)
-        return;
-    sizePinned_ = false;
-    setMinimumSize(freeMinimum_);
-    setMaximumSize(freeMaximum_);
-    // Qt 6.4 gives Wayland the client area's limits, which GNOME takes as the whole window's
-    // and answers with that size; Qt can take in that answer only now that the limits are gone.
-    staleAnswer_ = appliedClient_;
-    if (sizeLimitsWaitForFrame())
-        update();
 }
 
 QMargins TForm2::knownFrame() const
@@ -130,34 +107,42 @@ QMargins TForm2::knownFrame() const
 
 void TForm2::setOuterBounds(const QRect& outer)
 {
-    wantedOuter_ = outer;
-    applyOuterBounds();
+    moveSizing(sizing::AskOuter{outer});
 }
 
-void TForm2::applyOuterBounds()
+WindowLook TForm2::look() const
 {
-    appliedFrame_ = knownFrame();
-    const QRect client = clientWithin(wantedOuter_, appliedFrame_);
-    appliedClient_ = client.size();
-    if (sizePinned_)
-        setFixedSize(client.size());
-    // The client area is placed inside the frame the window reports, as it is sized: move()
-    // would place the frame by the widget's own frame rectangle, which can lag behind the
-    // window manager's answers (under mutter on X11 it put the window a pixel off at times).
-    setGeometry(client);
+    return {.visible = isVisible(), .client = size(), .frame = knownFrame()};
 }
 
-void TForm2::followFrame()
+void TForm2::moveSizing(const SizingInput& input)
 {
-    // The frame a window manager gives the shown window (at times in steps, and without
-    // touching the window: openbox adds its grip once the window can be resized) or the
-    // toolkit's own decoration is made room for inside the outer size, as long as the window
-    // keeps the size the program gave it.
-    // Once the desktop has sized it otherwise (maximized it, or the user resized it), a frame
-    // that changes is the desktop's, and the size stays.
-    if (wantedOuter_.isValid() && isVisible() && knownFrame() != appliedFrame_ &&
-        size() == appliedClient_)
-        applyOuterBounds();
+    const SizingStep step = nextSizing(sizing_, input, look());
+    // Set first: what the window does next can send it events that look at the state.
+    sizing_ = step.next;
+    act(step.action);
+}
+
+void TForm2::act(const SizingAction& action)
+{
+    switch (action.kind) {
+    case SizingAction::None:
+        break;
+    case SizingAction::GiveClient:
+        if (action.fixed)
+            setFixedSize(action.client.size());
+        // Placed inside the frame the window reports: move() goes by the widget's own frame
+        // rectangle, which can lag behind the window manager (a pixel off under mutter on X11).
+        setGeometry(action.client);
+        break;
+    case SizingAction::FreeSize:
+        setMinimumSize(action.minimum);
+        setMaximumSize(action.maximum);
+        // Only a frame carries the new limits to the compositor there.
+        if (sizeLimitsWaitForFrame())
+            update();
+        break;
+    }
 }
 
 bool TForm2::event(QEvent* event)
@@ -166,21 +151,18 @@ bool TForm2::event(QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Move:
-    case QEvent::Resize:
     case QEvent::Paint:
-        followFrame();
-        if (event->type() == QEvent::Resize && !staleAnswer_.isEmpty() &&
-            size().grownBy(knownFrame()) == staleAnswer_) {
-            staleAnswer_ = {};
-            applyOuterBounds();
-        }
+        moveSizing(sizing::FrameSeen{});
+        break;
+    case QEvent::Resize:
+        moveSizing(sizing::FrameSeen{});
+        moveSizing(sizing::Resized{});
         break;
     case QEvent::WindowActivate:
-        // GNOME activates a new window once it has placed it and decided whether to
-        // maximize it, after the window's first frame; a user who clicks a window that was
-        // not activated activates it too.
-        followFrame();
-        unpinSize();
+        // GNOME activates a new window once it has placed it and decided whether to maximize
+        // it; a user who clicks a window that was not activated activates it too.
+        moveSizing(sizing::FrameSeen{});
+        moveSizing(sizing::Activated{});
         break;
     default:
         break;
@@ -191,8 +173,7 @@ bool TForm2::event(QEvent* event)
 void TForm2::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    unpinSize();
-    staleAnswer_ = {};
+    moveSizing(sizing::Hidden{});
     // A closed window holds no picture: the next double-click gives it the one it is to show,
     // and until then its memory's room serves the picture decoded ahead.
     Image1->setPicture(nullptr);

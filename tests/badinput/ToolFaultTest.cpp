@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -53,6 +55,8 @@ protected:
     void SetUp() override
     {
         BadInputTest::SetUp();
+        // A process a tool started that outlives it comes to this test, not to init.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
         previous = test::writeJpeg(photos.file("a-previous.jpg"), {.width = 30, .height = 20});
         target = test::writeJpeg(photos.file("b-target.jpg"), {.width = 12, .height = 10});
         open(previous);
@@ -110,11 +114,10 @@ TEST_P(ToolFault, ProgramGoesOnAndLeavesNothingBehind)
         break;
     }
 
-    // The tools are this test's children; a confined tool can start none of its own.
+    // The tools are this test's children, and any process of theirs that outlived its parent
+    // became one too: once none runs, nothing is left that could still write a report.
     EXPECT_TRUE(test::waitUntil([] { return test::runningChildren().empty(); }, 10s))
         << "a tool left running";
-    EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty());
-    std::this_thread::sleep_for(200ms); // a tool that outlived the wait would write now
     EXPECT_TRUE(test::folderEntries(reportFolder.path()).empty()) << "no report file left behind";
 
     // The program goes on: the next file shows normally with a working tool.

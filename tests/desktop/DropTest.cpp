@@ -103,9 +103,13 @@ TEST_F(Drop, DataWithoutALocalFileIsRefused)
 {
     EXPECT_FALSE(drop(&form1, {QUrl(QStringLiteral("https://example.org/a.jpg"))}));
     EXPECT_FALSE(drop(&form1, {}));
-    QTest::qWait(50);
+    // An open the drops queued runs before this mark, and to its end before the wait looks.
+    bool marked = false;
+    QMetaObject::invokeMethod(&form1, [&] { marked = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marked; }, 10000));
     EXPECT_FALSE(FileList.has_value());
     EXPECT_TRUE(form1.currentFile().empty());
+    EXPECT_TRUE(reports.texts.isEmpty());
 }
 
 TEST_F(Drop, ANonUtf8NameArrivesAsItsBytes)

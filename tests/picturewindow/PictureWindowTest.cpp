@@ -45,6 +45,29 @@ protected:
     }
 };
 
+/** Counts the activations a window is told of. */
+class ActivationCount : public QObject {
+public:
+    explicit ActivationCount(QWidget& window)
+        : window_(window)
+    {
+        window_.installEventFilter(this);
+    }
+    ~ActivationCount() override { window_.removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 struct SizeCase {
     int pictureWidth, pictureHeight;
     int outerWidth, outerHeight;
@@ -123,14 +146,21 @@ TEST_F(PictureWindow, SecondDoubleClickResetsWithoutRaising)
     form1.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
 
+    const ActivationCount activations(form2);
     show("second.jpg", 800, 600);
     doubleClickPreview();
 
     EXPECT_EQ(outerRect(form2), QRect(1, 1, 800, 600));
     EXPECT_EQ(form2.windowTitle(), caption(form1.currentFile()));
     EXPECT_EQ(form2.Image1->pictureSize(), QSize(800, 600));
-    QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeWindow(), &form1) << "a visible window is not activated";
+    EXPECT_EQ(QApplication::activeWindow(), &form1);
+    // The window system answers requests in order: an activation the double-click asked for
+    // comes before the one asked for here.
+    QWidget after;
+    after.show();
+    after.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&after));
+    EXPECT_EQ(activations.count, 0) << "a visible window is not activated";
 }
 
 // The desktop sends a window its keys as soon as it has the keyboard; Qt may count another

@@ -48,15 +48,16 @@ TEST(ChildProcessTest, FinishedOnlyOnceTheProgramHasEnded)
     const std::string go = scratch.file("go");
     const auto program = test::writeScript(
         scratch.file("tool"), "while [ ! -e '" + go + "' ]; do sleep 0.01; done\nexit 3");
+    const std::vector<pid_t> before = test::childProcesses();
     ChildProcess child(program, {}, -1);
-    ASSERT_TRUE(child.started());
-    EXPECT_GT(child.pid(), 0);
+    const pid_t pid = test::newChild(before);
+    ASSERT_GT(pid, 0) << "not started";
     for (int look = 0; look < 20; ++look)
         EXPECT_FALSE(child.finished()) << "look " << look;
     test::writeFile(go, "");
     EXPECT_TRUE(waitFinished(child));
     EXPECT_TRUE(child.finished()) << "stays finished once reaped";
-    EXPECT_TRUE(test::processEnded(child.pid()));
+    EXPECT_TRUE(test::processEnded(pid));
 }
 
 struct UnstartableCase {
@@ -78,9 +79,9 @@ TEST_P(UnstartableProgramTest, IsNotStartedAndFinished)
     ASSERT_EQ(::chmod(scratch.file("plain").c_str(), 0644), 0);
     ASSERT_EQ(::mkdir(scratch.file("folder").c_str(), 0755), 0);
     OutputFile out(scratch.file("out"));
+    const std::vector<pid_t> before = test::childProcesses();
     ChildProcess child(scratch.file(GetParam().program), {}, out.fd());
-    EXPECT_FALSE(child.started());
-    EXPECT_EQ(child.pid(), -1);
+    EXPECT_EQ(test::newChild(before), -1) << "a process was started";
     EXPECT_TRUE(child.finished());
     child.stop();
     EXPECT_EQ(out.bytes(), "");
@@ -98,12 +99,14 @@ TEST(ChildProcessTest, FinishedKillsWhatTheProgramLeftRunning)
     const std::string sleeperFile = scratch.file("sleeper");
     const auto program =
         test::writeScript(scratch.file("leave"), "sleep 1000 &\necho $! > '" + sleeperFile + "'");
+    const std::vector<pid_t> before = test::childProcesses();
     ChildProcess child(program, {}, -1);
-    ASSERT_TRUE(child.started());
+    const pid_t group = test::newChild(before);
+    ASSERT_GT(group, 0) << "not started";
     ASSERT_TRUE(waitFinished(child));
     const pid_t sleeper = std::stoi(test::fileBytes(sleeperFile));
     EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(sleeper); }));
-    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(child.pid()).empty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(group).empty(); }));
 }
 
 struct ArgumentCase {
@@ -140,7 +143,6 @@ TEST_P(ArgumentTest, ChildGetsExactlyTheBytes)
             arg.replace(at, 1, scratch.path());
     OutputFile out(scratch.file("out"));
     ChildProcess child(program, args, out.fd());
-    ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitFinished(child));
     EXPECT_EQ(out.bytes(), expectedEcho(args));
     EXPECT_NE(::access(scratch.file("pwned").c_str(), F_OK), 0) << "a shell ran the argument";
@@ -179,7 +181,6 @@ TEST_P(StreamTest, OnlyStandardOutputLandsInTheFile)
     const auto program = test::writeScript(scratch.file("tool"), GetParam().script);
     OutputFile out(scratch.file("out"));
     ChildProcess child(program, {}, out.fd());
-    ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitFinished(child));
     EXPECT_EQ(out.bytes(), GetParam().stdoutBytes);
 }

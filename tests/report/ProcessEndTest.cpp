@@ -49,14 +49,16 @@ TEST(ProcessEndTest, EndIsToldOnceAndTheProgramReapedWithoutAsking)
     const auto program =
         test::writeScript(scratch.file("tool"), "while [ ! -e '" + go + "' ]; do sleep 0.01; done");
     int calls = 0;
+    const std::vector<pid_t> before = test::childProcesses();
     ChildProcess child(program, {}, -1, -1, [&] { ++calls; });
-    ASSERT_TRUE(child.started());
+    const pid_t pid = test::newChild(before);
+    ASSERT_GT(pid, 0) << "not started";
     turnTheEventLoop();
     EXPECT_EQ(calls, 0) << "told before the program ended";
 
     test::writeFile(go, "");
     // Only the event loop runs: nobody calls finished() or waits for the process.
-    EXPECT_TRUE(test::waitUntil([&] { return reaped(child.pid()); }));
+    EXPECT_TRUE(test::waitUntil([&] { return reaped(pid); }));
     EXPECT_EQ(calls, 1) << "told as it was reaped";
     turnTheEventLoop();
     EXPECT_TRUE(child.finished());
@@ -68,12 +70,15 @@ TEST(ProcessEndTest, ManyProgramsThatEndLeaveNoZombie)
     const test::ScratchFolder scratch;
     const auto program = test::writeScript(scratch.file("quick"), "exit 0");
     std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<pid_t> pids;
     for (int n = 0; n < 40; ++n) {
+        const std::vector<pid_t> before = test::childProcesses();
         children.push_back(std::make_unique<ChildProcess>(program, Paths{}, -1));
-        ASSERT_TRUE(children.back()->started());
+        pids.push_back(test::newChild(before));
+        ASSERT_GT(pids.back(), 0) << "not started";
     }
-    for (const auto& child : children)
-        EXPECT_TRUE(test::waitUntil([&] { return reaped(child->pid()); })) << child->pid();
+    for (const pid_t pid : pids)
+        EXPECT_TRUE(test::waitUntil([&] { return reaped(pid); })) << pid;
 }
 
 // Whoever reaps the program tells its end, once: the event loop, a look, or a stop that finds it
@@ -99,16 +104,18 @@ TEST_P(EndToldTest, OnceByWhoeverReapsIt)
     const auto program = test::writeScript(scratch.file("quick"), "exit 0");
     const bool starts = GetParam() != Reaper::NeverStarted;
     int calls = 0;
+    const std::vector<pid_t> before = test::childProcesses();
     ChildProcess child(starts ? program : scratch.file("missing"), {}, -1, -1, [&] { ++calls; });
-    ASSERT_EQ(child.started(), starts);
+    const pid_t pid = test::newChild(before);
+    ASSERT_EQ(pid > 0, starts);
     if (starts) {
         // Ended, and left unreaped until the reaper below looks: no event loop runs meanwhile.
-        ASSERT_TRUE(endsUnreaped(child.pid()));
+        ASSERT_TRUE(endsUnreaped(pid));
         EXPECT_EQ(calls, 0);
     }
     switch (GetParam()) {
     case Reaper::EventLoop:
-        EXPECT_TRUE(test::waitUntil([&] { return reaped(child.pid()); }));
+        EXPECT_TRUE(test::waitUntil([&] { return reaped(pid); }));
         break;
     case Reaper::Finished:
         EXPECT_TRUE(child.finished());
@@ -171,6 +178,13 @@ pid_t awaitSleeper(const test::ScratchFolder& scratch)
     return std::stoi(test::fileBytes(sleeperFile));
 }
 
+/** The sleeper's pid, where the program came as far as to start it; -1 otherwise. */
+pid_t sleeperIfStarted(const test::ScratchFolder& scratch)
+{
+    const std::string noted = test::fileBytes(scratch.file("sleeper"));
+    return noted.empty() ? -1 : std::stoi(noted);
+}
+
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopTest, ReturnsAtOnceAndLeavesNoProcessOfTheGroup)
@@ -181,9 +195,10 @@ TEST_P(StopTest, ReturnsAtOnceAndLeavesNoProcessOfTheGroup)
     pid_t group = -1;
     pid_t sleeper = -1;
     {
+        const std::vector<pid_t> before = test::childProcesses();
         ChildProcess child(hangingProgram(scratch, ignoresTerm), {}, -1);
-        ASSERT_TRUE(child.started());
-        group = child.pid();
+        group = test::newChild(before);
+        ASSERT_GT(group, 0) << "not started";
         sleeper = awaitSleeper(scratch);
         ASSERT_GT(sleeper, 0);
         const auto sleeperState = test::processState(sleeper);
@@ -223,9 +238,10 @@ TEST(ProcessEndTest, EndOfAProgramLetGoIsToldToNobody)
     int calls = 0;
     pid_t group = -1;
     {
+        const std::vector<pid_t> before = test::childProcesses();
         ChildProcess child(hangingProgram(scratch, false), {}, -1, -1, [&] { ++calls; });
-        ASSERT_TRUE(child.started());
-        group = child.pid();
+        group = test::newChild(before);
+        ASSERT_GT(group, 0) << "not started";
         ASSERT_GT(awaitSleeper(scratch), 0);
     }
     EXPECT_TRUE(test::waitUntil([&] { return reaped(group); }));
@@ -241,9 +257,10 @@ TEST(ProcessEndTest, FinishLetGoEndsWhatStillRunsWithoutTheEventLoop)
     const int letGoBefore = ChildProcess::letGoRunning();
     pid_t group = -1;
     {
+        const std::vector<pid_t> before = test::childProcesses();
         ChildProcess child(hangingProgram(scratch, true), {}, -1);
-        ASSERT_TRUE(child.started());
-        group = child.pid();
+        group = test::newChild(before);
+        ASSERT_GT(group, 0) << "not started";
         ASSERT_GT(awaitSleeper(scratch), 0);
     }
     ASSERT_EQ(ChildProcess::letGoRunning(), letGoBefore + 1);
@@ -289,13 +306,14 @@ TEST(ProcessEndInside, DISABLED_WithoutAPidfd)
 {
     ASSERT_NO_FATAL_FAILURE(refusePidfds());
     const test::ScratchFolder scratch;
+    ASSERT_TRUE(test::childProcesses().empty()) << "this process runs alone";
     int calls = 0;
     ChildProcess child(hangingProgram(scratch, true), {}, -1, -1, [&] { ++calls; });
-    ASSERT_TRUE(child.started());
-    EXPECT_TRUE(reaped(child.pid())) << "left running";
+    EXPECT_TRUE(test::childProcesses().empty()) << "left running, or not reaped";
     EXPECT_TRUE(child.finished());
-    // Killed with it; the kernel takes a moment to tear down what the program had started.
-    EXPECT_TRUE(test::waitUntil([&] { return test::liveGroupMembers(child.pid()).empty(); }));
+    // Killed with it, should it have come so far; the kernel takes a moment to tear it down.
+    if (const pid_t sleeper = sleeperIfStarted(scratch); sleeper > 0)
+        EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(sleeper); }));
     EXPECT_EQ(calls, 0) << "told an end nobody watched";
 }
 

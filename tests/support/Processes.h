@@ -3,6 +3,7 @@
 // Waiting as the program does (with the event loop running), and what /proc tells of this
 // process, its children and their groups.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -142,6 +143,18 @@ inline std::vector<pid_t> liveGroupMembers(pid_t group)
 inline std::vector<pid_t> childProcesses()
 {
     return processesWhere([](const ProcessState& state) { return state.parent == ::getpid(); });
+}
+
+/**
+ * The child of this process that `before` (its children a moment ago) does not hold; -1 where
+ * there is none: a program that did not start, or one already reaped.
+ */
+inline pid_t newChild(const std::vector<pid_t>& before)
+{
+    for (const pid_t pid : childProcesses())
+        if (std::find(before.begin(), before.end(), pid) == before.end())
+            return pid;
+    return -1;
 }
 
 /** Children that still run (zombies not yet reaped do not count). */

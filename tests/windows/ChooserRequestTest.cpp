@@ -1,9 +1,16 @@
 #include <fnmatch.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include "desktop/ChooserRequest.h"
 
@@ -46,31 +53,65 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"file:///p/a%zz.jpg", std::nullopt},
                       UriCase{"file:///p/a%00b.jpg", std::nullopt}));
 
-struct PatternCase {
+// Both routes of the Open offer the same files: Qt's dialog by its name filter, the desktop's
+// chooser by the globs of the request (matched as GTK's chooser and the shell match them:
+// case-sensitively).
+enum class Matcher { QtDialog, PortalChooser };
+
+bool qtDialogOffers(const char* name)
+{
+    const QStringList patterns = QString::fromStdString(qtNameFilter())
+                                     .section(QLatin1Char('('), 1)
+                                     .chopped(1)
+                                     .split(QLatin1Char(' '));
+    return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+        const QRegularExpression expression(
+            QRegularExpression::wildcardToRegularExpression(pattern));
+        return expression.match(QString::fromUtf8(name)).hasMatch();
+    });
+}
+
+bool portalChooserOffers(const char* name)
+{
+    const std::vector<std::string> patterns = openRequest("", "", 1).patterns;
+    return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+        return ::fnmatch(pattern.c_str(), name, 0) == 0;
+    });
+}
+
+struct NameCase {
     const char* name;
     bool offered;
 };
 
-class ChooserFilter : public ::testing::TestWithParam<PatternCase> {};
+const NameCase nameCases[] = {
+    {"a.jpg", true},      {"a.JPG", true},       {"b.Jpeg", true},  {"c.jPeG", true},
+    {"d.jpeg", true},     {"caf\xe9.JPG", true}, {"e.png", false},  {"f.jpe", false},
+    {"g.jpg.bak", false}, {"jpg", false},        {"h.jpgx", false},
+};
 
-// Matched as GTK's chooser and the shell match globs: case-sensitively.
-TEST_P(ChooserFilter, OffersJpegFilesInAnyLetterCase)
+class JpegFilter : public ::testing::TestWithParam<std::tuple<Matcher, NameCase>> {};
+
+TEST_P(JpegFilter, OffersJpegFilesInAnyLetterCase)
 {
-    bool matched = false;
-    for (const std::string& pattern : jpegPatterns())
-        matched = matched || ::fnmatch(pattern.c_str(), GetParam().name, 0) == 0;
-    EXPECT_EQ(matched, GetParam().offered) << GetParam().name;
+    const auto& [matcher, row] = GetParam();
+    const bool offered =
+        matcher == Matcher::QtDialog ? qtDialogOffers(row.name) : portalChooserOffers(row.name);
+    EXPECT_EQ(offered, row.offered) << row.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ChooserFilter,
-                         ::testing::Values(PatternCase{"a.jpg", true}, PatternCase{"b.JPG", true},
-                                           PatternCase{"c.Jpeg", true},
-                                           PatternCase{"d.jPeG", true},
-                                           PatternCase{"e.png", false},
-                                           PatternCase{"f.jpe", false},
-                                           PatternCase{"g.jpg.bak", false},
-                                           PatternCase{"jpg", false},
-                                           PatternCase{"caf\xe9.JPG", true}));
+std::string jpegFilterLabel(const ::testing::TestParamInfo<JpegFilter::ParamType>& info)
+{
+    const Matcher matcher = std::get<0>(info.param);
+    return std::string(matcher == Matcher::QtDialog ? "QtDialog" : "PortalChooser") + "_" +
+           std::to_string(info.index % std::size(nameCases));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, JpegFilter,
+                         ::testing::Combine(::testing::Values(Matcher::QtDialog,
+                                                              Matcher::PortalChooser),
+                                            ::testing::ValuesIn(nameCases)),
+                         jpegFilterLabel);
 
 TEST(ChooserPatterns, NameEachLetterInBothCasesAndMakeQtsFilter)
 {
@@ -95,7 +136,6 @@ TEST_P(OpenRequest, AsksForOneJpegFileInTheFolderChosenLast)
 {
     const ChooserRequest request = openRequest(GetParam().lastChosen, "x11:2a", 7);
     EXPECT_EQ(request.filterName, "JPEG Images");
-    EXPECT_EQ(request.patterns, jpegPatterns());
     EXPECT_EQ(request.contentTypes, std::vector<std::string>{"image/jpeg"});
     EXPECT_EQ(request.currentFolder, GetParam().folder);
     EXPECT_FALSE(request.multiple);
