@@ -30,6 +30,8 @@ inline constexpr std::uint64_t kPixelBudget = 1ull << 28;
  * reduction that fits both this and kPixelBudget is taken; a file that fits at none is refused
  * before any pixel memory is taken. The largest progressive colour picture below kPixelBudget
  * (1.5 GiB of coefficients) fits at 1/2; every baseline file fits as kPixelBudget alone allows.
+ * The coefficients of all decodes running at once come from this one total too
+ * (CoefficientMemory): a second huge progressive decode waits for the first.
  */
 inline constexpr std::uint64_t kDecodeMemory = 1792ull << 20;
 
