@@ -241,7 +241,8 @@ struct DecodeJob::Work {
             ThreadPriority priority = ThreadPriority::Normal;
             runAtPriority(ahead ? ThreadPriority::Lowest : ThreadPriority::Normal, [&] {
                 decoded = ahead ? decodeJpeg(*bytes, {.cancelled = &work->stopAhead,
-                                                      .cpuLimit = work->aheadCpuLimit})
+                                                      .cpuLimit = work->aheadCpuLimit,
+                                                      .prefaultPixels = false})
                                 : decodeJpeg(*bytes, {.cancelled = &work->letGo});
                 priority = ownPriority();
             });

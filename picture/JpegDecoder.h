@@ -119,6 +119,12 @@ struct DecodeOptions {
     std::chrono::nanoseconds cpuLimit{0};
     /** In place of kDecodeMemory; for tests. */
     std::uint64_t memory = kDecodeMemory;
+    /**
+     * Whether a second thread faults the pixels' memory in ahead of the rows (PrefaultedPixels).
+     * Not for a decode at nice 19: that thread, as low, holds the address space's lock while it
+     * waits for a core, and every mapping the program makes meanwhile waits behind it.
+     */
+    bool prefaultPixels = true;
 };
 
 /**
