@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/DisplayText.h"
+#include "platform/VisibleText.h"
 #include "wait/HandlerEdge.h"
 #include "ui/Unit1.h"
 
@@ -60,8 +60,9 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display)
 
 void reportFailure(const std::exception& failure)
 {
+    // A message may name a path or carry a tool's words: they show as the label shows them.
     currentDisplay()(QCoreApplication::applicationName(),
-                     displayText(withFinalPeriod(failure.what())));
+                     visibleText(withFinalPeriod(failure.what())));
 }
 
 void installErrorReporting()

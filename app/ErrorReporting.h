@@ -24,7 +24,8 @@ ErrorDisplay setErrorDisplay(ErrorDisplay display);
 /**
  * Shows a failure that escaped a handler: an application-modal box owned by the program's
  * active window, captioned with the application title, the message with its final period as
- * plain text, the error icon and one OK button. Returns when the user has dismissed it; the
+ * plain text (its controls and bidi marks shown as visibleText shows them), the error icon and
+ * one OK button. Returns when the user has dismissed it; the
  * program then goes on. Once the program is ending on a signal, the message goes to standard
  * error instead.
  */

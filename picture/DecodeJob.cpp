@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "picture/CoefficientMemory.h"
 #include "picture/PictureWorkers.h"
 #include "picture/ThreadPriority.h"
 #include "platform/Failure.h"
@@ -27,12 +28,23 @@ DecodeJob::Read readQuietly(const Path& file)
     }
 }
 
+/** What a decode of `bytes` holds of coefficientMemory(): none for a file refused at once. */
+std::uint64_t coefficientsOf(const PictureBytes& bytes)
+{
+    try {
+        const DecodeCost cost = readDecodeCost(bytes);
+        return decodeScale(cost) == 0 ? 0 : cost.coefficientBytes;
+    } catch (const Failure&) {
+        return 0; // decodeJpeg tells the codec's failure
+    }
+}
+
 } // namespace
 
 // Shared by the job, its reader and its worker. Everything but `letGo` is guarded by the
 // mutex; the reader and the worker write, the window's thread reads.
 struct DecodeJob::Work {
-    enum class Stage { WaitingForRoom, Reading, Decoding, Finished };
+    enum class Stage { WaitingForRoom, Reading, WaitingForCoefficients, Decoding, Finished };
 
     // Apart from the stage, as the decoder looks at them between rows without a lock.
     std::atomic<bool> letGo{false};
@@ -44,6 +56,7 @@ struct DecodeJob::Work {
     Stage stage = Stage::WaitingForRoom;
     // Shared, so that the window's thread can tell it of a change of need without the lock.
     std::shared_ptr<PictureMemory::Room> room;
+    std::shared_ptr<CoefficientMemory::Share> coefficients;
     SharedBytes bytes;
     std::optional<FileIdentity> identity;
     PictureMemory::Need need = PictureMemory::Need::Now;
@@ -89,6 +102,7 @@ struct DecodeJob::Work {
         stopAhead = true;
         // Declared first, so that the room goes back once the memory has.
         std::shared_ptr<PictureMemory::Room> givenBack;
+        std::shared_ptr<CoefficientMemory::Share> withdrawn;
         Decoded dropped;
         SharedBytes droppedBytes;
         const std::lock_guard lock(mutex);
@@ -98,6 +112,14 @@ struct DecodeJob::Work {
             // A read gives its room back at once: storage that hangs may never answer it, and
             // what it reads is dropped as it comes.
             givenBack = std::move(room);
+            break;
+        case Stage::WaitingForCoefficients:
+            // Nothing decoded yet: the job ends here, and a grant on its way finds it ended.
+            withdrawn = std::move(coefficients);
+            droppedBytes = std::move(bytes);
+            givenBack = std::move(room);
+            stage = Stage::Finished;
+            changed.notify_all();
             break;
         case Stage::Decoding:
             // Back at the decode's next row, when it finishes.
@@ -155,20 +177,76 @@ struct DecodeJob::Work {
         decodeOnAWorker(work, std::move(read.bytes), work->isAhead());
     }
 
-    // A decode ahead runs at the lowest priority and within its time; needed now, it starts
-    // again at normal priority, as an unprivileged thread cannot raise its own back.
+    // A multi-scan decode first waits for its coefficients, without a thread.
     static void decodeOnAWorker(const std::shared_ptr<Work>& work, SharedBytes bytes, bool ahead)
     {
         pictureWorkers::run([work, bytes = std::move(bytes), ahead]() mutable {
-            work->enter(Stage::Decoding);
+            const std::uint64_t coefficients = coefficientsOf(*bytes);
+            if (coefficients == 0) {
+                work->enter(Stage::Decoding);
+                decodeHere(work, std::move(bytes), ahead);
+                return;
+            }
+            const std::weak_ptr<Work> weakWork = work;
+            auto granted = [weakWork, bytes] {
+                if (std::shared_ptr<Work> grantedWork = weakWork.lock())
+                    pictureWorkers::run([grantedWork, bytes]() mutable {
+                        if (grantedWork->leaveCoefficientWait())
+                            decodeHere(grantedWork, std::move(bytes), grantedWork->isAhead());
+                    });
+            };
+            auto yield = [weakWork] {
+                if (std::shared_ptr<Work> yielding = weakWork.lock())
+                    yielding->stopAhead = true;
+            };
+            work->askForCoefficients(coefficients, ahead, std::move(granted), std::move(yield));
+        });
+    }
+
+    void askForCoefficients(std::uint64_t bytes, bool ahead, std::function<void()> granted,
+                            std::function<void()> yield)
+    {
+        // Held while asking, as for the room: a grant made at once finds the stage set.
+        const std::lock_guard lock(mutex);
+        stage = Stage::WaitingForCoefficients;
+        coefficients = coefficientMemory().ask(
+            bytes, ahead ? PictureMemory::Need::Ahead : PictureMemory::Need::Now,
+            std::move(granted), std::move(yield));
+    }
+
+    /** Whether the job still waits for the coefficients just granted (not let go meanwhile). */
+    bool leaveCoefficientWait()
+    {
+        const std::lock_guard lock(mutex);
+        if (stage != Stage::WaitingForCoefficients)
+            return false;
+        stage = Stage::Decoding;
+        return true;
+    }
+
+    void giveCoefficientsBack()
+    {
+        std::shared_ptr<CoefficientMemory::Share> givenBack;
+        const std::lock_guard lock(mutex);
+        givenBack = std::move(coefficients);
+    }
+
+    // A decode ahead runs at the lowest priority and within its time; needed now, it starts
+    // again at normal priority, as an unprivileged thread cannot raise its own back. One that
+    // gave way to a decode needed now counts as given up: a step to it decodes it anew.
+    static void decodeHere(const std::shared_ptr<Work>& work, SharedBytes bytes, bool ahead)
+    {
+        {
             Decoded decoded;
             ThreadPriority priority = ThreadPriority::Normal;
             runAtPriority(ahead ? ThreadPriority::Lowest : ThreadPriority::Normal, [&] {
                 decoded = ahead ? decodeJpeg(*bytes, {.cancelled = &work->stopAhead,
-                                                      .cpuLimit = work->aheadCpuLimit})
+                                                      .cpuLimit = work->aheadCpuLimit,
+                                                      .prefaultPixels = false})
                                 : decodeJpeg(*bytes, {.cancelled = &work->letGo});
                 priority = ownPriority();
             });
+            work->giveCoefficientsBack();
             const bool stopped =
                 decoded.extent == Extent::Cancelled || decoded.extent == Extent::GivenUp;
             if (ahead && stopped && work->startsAgain()) {
@@ -176,9 +254,11 @@ struct DecodeJob::Work {
                 decodeOnAWorker(work, std::move(bytes), false);
                 return;
             }
+            if (ahead && stopped && !work->letGo)
+                decoded.extent = Extent::GivenUp;
             bytes = nullptr; // a decode let go holds nothing once it counts as finished
             work->finish(std::move(decoded), priority);
-        });
+        }
     }
 };
 
@@ -212,6 +292,7 @@ DecodeJob::~DecodeJob()
 bool DecodeJob::needNow()
 {
     std::shared_ptr<PictureMemory::Room> room;
+    std::shared_ptr<CoefficientMemory::Share> coefficients;
     {
         const std::lock_guard lock(work_->mutex);
         if (work_->stage == Work::Stage::Finished && work_->result.extent == Extent::GivenUp)
@@ -219,10 +300,13 @@ bool DecodeJob::needNow()
         work_->need = PictureMemory::Need::Now;
         work_->stopAhead = true;
         room = work_->room;
+        coefficients = work_->coefficients;
     }
-    // Unlocked: the owner may start other jobs, whose callbacks take no lock of this one.
+    // Unlocked: the owners may start other jobs, whose callbacks take no lock of this one.
     if (room)
         room->needNow();
+    if (coefficients)
+        coefficients->needNow();
     return true;
 }
 

@@ -22,7 +22,8 @@ namespace orvanta {
 inline constexpr std::chrono::milliseconds kAheadCpuLimit{2000};
 
 /**
- * One picture read and decoded off the window's thread, once pictureMemory() has room for it:
+ * One picture read and decoded off the window's thread, once pictureMemory() has room for it
+ * (and, for a multi-scan file, coefficientMemory() its coefficients):
  * the file is read by a storage call (platform/StorageCalls.h), which may wait on a slow mount,
  * and decoded on the picture workers. The worker gets plain bytes and makes a plain image; it
  * never sees a widget or this object. The job's owners (the pictures that show it, a decode done

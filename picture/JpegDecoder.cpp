@@ -340,7 +340,9 @@ Decoded decodeJpeg(const PictureBytes& bytes, DecodeOptions options)
                                                                       : QImage::Format_RGB888);
     if (image.isNull())
         return {QImage(), scale, tooLarge(codec.info.image_width, codec.info.image_height), {}, {}};
-    PrefaultedPixels prefaulted(image);
+    std::optional<PrefaultedPixels> prefaulted;
+    if (options.prefaultPixels)
+        prefaulted.emplace(image);
     ScanWork work{0, std::max(kWorkPasses * allBlocks(codec.info), kMinScanWork), 0};
     Extent extent = Extent::Whole;
     if (!survives(codec, [&] { readRows(codec, image, work, extent); })) {

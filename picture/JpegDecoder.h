@@ -30,6 +30,8 @@ inline constexpr std::uint64_t kPixelBudget = 1ull << 28;
  * reduction that fits both this and kPixelBudget is taken; a file that fits at none is refused
  * before any pixel memory is taken. The largest progressive colour picture below kPixelBudget
  * (1.5 GiB of coefficients) fits at 1/2; every baseline file fits as kPixelBudget alone allows.
+ * The coefficients of all decodes running at once come from this one total too
+ * (CoefficientMemory): a second huge progressive decode waits for the first.
  */
 inline constexpr std::uint64_t kDecodeMemory = 1792ull << 20;
 
@@ -117,6 +119,12 @@ struct DecodeOptions {
     std::chrono::nanoseconds cpuLimit{0};
     /** In place of kDecodeMemory; for tests. */
     std::uint64_t memory = kDecodeMemory;
+    /**
+     * Whether a second thread faults the pixels' memory in ahead of the rows (PrefaultedPixels).
+     * Not for a decode at nice 19: that thread, as low, holds the address space's lock while it
+     * waits for a core, and every mapping the program makes meanwhile waits behind it.
+     */
+    bool prefaultPixels = true;
 };
 
 /**

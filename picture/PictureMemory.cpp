@@ -87,7 +87,9 @@ void PictureMemory::Room::letGo()
 {
     State& state = *wish_->state;
     const std::lock_guard lock(state.mutex);
-    if (wish_->isGranted && !wish_->isReturning) {
+    // A decode ahead never took the last room, so the step it leaves for need not wait on a
+    // thread at nice 19; its own room stays taken until it is back.
+    if (wish_->isGranted && !wish_->isReturning && wish_->need == Need::Now) {
         wish_->isReturning = true;
         ++state.returning;
     }

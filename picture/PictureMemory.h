@@ -48,7 +48,8 @@ public:
         void needNow();
         /**
          * What the room holds is on its way back (a decode let go stops at its next row): no
-         * room is granted until it is, so that a hurrying user's pictures never add up.
+         * room is granted until it is, so that a hurrying user's pictures never add up. A room
+         * granted ahead holds up no grant: it left a room free, and stays taken until it goes.
          */
         void letGo();
 

@@ -123,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"Link", "Cannot open file /p/<a href=mailto:x>mail.jpg",
                     "Cannot open file /p/<a href=mailto:x>mail.jpg."},
         MessageCase{"Entity", "Cannot open file /p/&lt;x&gt; &amp; <br>y.jpg",
-                    "Cannot open file /p/&lt;x&gt; &amp; <br>y.jpg."}),
+                    "Cannot open file /p/&lt;x&gt; &amp; <br>y.jpg."},
+        // A name's line breaks and bidi controls show as the label shows them.
+        MessageCase{"LineFeed", "Cannot open file /p/nl\nFile name    : fake.jpg",
+                    "Cannot open file /p/nl\u240AFile name    : fake.jpg."},
+        MessageCase{"CarriageReturn", "Cannot open file /p/cr\rname.jpg",
+                    "Cannot open file /p/cr\u240Dname.jpg."},
+        MessageCase{"RightToLeftOverride", "Cannot open file /p/report\xe2\x80\xae" "fdp.jpg",
+                    "Cannot open file /p/report<U+202E>fdp.jpg."},
+        MessageCase{"EndsInLineFeed", "Cannot open file /p/a\n", "Cannot open file /p/a\u240A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -179,6 +179,26 @@ TEST_P(HostileName, ShowsAsItIsInLabelReportAndCaption)
     EXPECT_TRUE(takeReports().isEmpty());
 }
 
+TEST_P(HostileName, ShowsInTheErrorBoxAsInTheLabel)
+{
+    const std::string file = photos.file(GetParam().name);
+    test::writeFile(file, picture());
+    const QString shownPath = displayText(photos.path()) + QLatin1Char('/') +
+                              QString::fromUtf16(GetParam().shown);
+    open(file);
+    ASSERT_EQ(form1.currentFile(), file) << memo().toStdString();
+    ASSERT_TRUE(takeReports().isEmpty());
+
+    // The picture window reads the file again; gone, it is named in the error box.
+    std::filesystem::remove(file);
+    doubleClickPreview();
+
+    const QStringList reports = takeReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.front().toStdString(),
+              (QStringLiteral("Cannot open file ") + shownPath + '.').toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileName,
     ::testing::Values(NameCase{"LineFeedForgingAField", "nl\nFile name    : fake.jpg",

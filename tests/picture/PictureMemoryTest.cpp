@@ -105,6 +105,24 @@ TEST(PictureMemory, RoomOnItsWayBackHoldsEveryGrantUntilItIsBack)
     EXPECT_EQ(wishes.granted(), (Order{"preview", "old click", "new click"}));
 }
 
+// The decode ahead, let go on a busy core, may take half a second to notice: the step the user
+// takes instead gets the room the decode ahead left free at once, and no more.
+TEST(PictureMemory, AheadLetGoHoldsUpNoStep)
+{
+    Wishes wishes(3);
+    wishes.ask("preview", Need::Now);
+    wishes.ask("ahead", Need::Ahead);
+    wishes.room("ahead").letGo();
+    wishes.ask("step", Need::Now);
+    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step"}));
+
+    wishes.ask("next step", Need::Now);
+    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step"}))
+        << "the room of the decode ahead is taken until it is back";
+    wishes.drop("ahead");
+    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step", "next step"}));
+}
+
 // Through the program's decodes: with every room held by pictures, a new decode neither reads
 // nor decodes its file until one of them goes, and then it does.
 TEST(PictureMemory, DecodeWithoutRoomWaitsUntilAPictureGoes)

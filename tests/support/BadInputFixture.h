@@ -83,7 +83,7 @@ protected:
         return texts;
     }
 
-    static QString message(const std::string& text) { return displayText(withFinalPeriod(text)); }
+    static QString message(const std::string& text) { return visibleText(withFinalPeriod(text)); }
 
     QString memo() const { return form1.MImageInfo->toPlainText(); }
 };
