@@ -74,39 +74,45 @@ TEST_F(HeldStorage, ANewerCallOfItsLineTakesTheWaitOver)
     EXPECT_FALSE(held.answered());
 }
 
-TEST_F(HeldStorage, AfterACloseStorageThatAnswersInAMomentIsWaitedFor)
+enum class Asked { ByClose, BySignal };
+
+struct EndCase {
+    const char* name;
+    Asked asked;
+    /** Whether the storage answers right after the program is asked to end, or hangs. */
+    bool answers;
+    WaitEnd end;
+};
+
+class StorageAtEnd : public HeldStorage, public ::testing::WithParamInterface<EndCase> {};
+
+// A close gives storage a moment to answer; a signal gives it none.
+TEST_P(StorageAtEnd, IsWaitedForAMomentAfterACloseOnly)
 {
+    const EndCase c = GetParam();
     StorageCall<int> held = call();
     fromTheWait([&] {
-        ProgramEnd::instance().askByClose();
-        answer();
+        if (c.asked == Asked::ByClose)
+            ProgramEnd::instance().askByClose();
+        else
+            ProgramEnd::instance().askBySignal();
+        if (c.answers)
+            answer();
     });
-    WaitEnd end = WaitEnd::Ending;
+    WaitEnd end = WaitEnd::TakenOver;
     runHandler([&] { end = held.await(storageWait(InputRule::Hold)); });
-    EXPECT_EQ(end, WaitEnd::Done);
+    EXPECT_EQ(end, c.end);
+    if (!c.answers)
+        EXPECT_FALSE(held.answered());
 }
 
-TEST_F(HeldStorage, AfterACloseHungStorageIsGivenUpAfterAMoment)
-{
-    StorageCall<int> held = call();
-    fromTheWait([] { ProgramEnd::instance().askByClose(); });
-    WaitEnd end = WaitEnd::Done;
-    runHandler([&] { end = held.await(storageWait(InputRule::Hold)); });
-    EXPECT_EQ(end, WaitEnd::Ending);
-    EXPECT_FALSE(held.answered());
-}
-
-TEST_F(HeldStorage, AfterASignalStorageIsGivenUpAtOnceEvenIfItIsAboutToAnswer)
-{
-    StorageCall<int> held = call();
-    fromTheWait([&] {
-        ProgramEnd::instance().askBySignal();
-        answer();
-    });
-    WaitEnd end = WaitEnd::Done;
-    runHandler([&] { end = held.await(storageWait(InputRule::Hold)); });
-    EXPECT_EQ(end, WaitEnd::Ending);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StorageAtEnd,
+    ::testing::Values(EndCase{"CloseAnswering", Asked::ByClose, true, WaitEnd::Done},
+                      EndCase{"CloseHung", Asked::ByClose, false, WaitEnd::Ending},
+                      EndCase{"SignalAnswering", Asked::BySignal, true, WaitEnd::Ending},
+                      EndCase{"SignalHung", Asked::BySignal, false, WaitEnd::Ending}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST_F(HeldStorage, AWaitStartedAfterTheCloseIsPatientToo)
 {
