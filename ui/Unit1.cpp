@@ -4,11 +4,9 @@
 
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 #include "browse/FileList.h"
@@ -48,27 +46,6 @@ Control* place(Control* control, int left, int top, int width, int height)
 {
     control->setGeometry(left, top, width, height);
     return control;
-}
-
-void restoreNormalState(QWidget& window)
-{
-    const Qt::WindowStates sized = Qt::WindowMaximized | Qt::WindowMinimized;
-    if (!(window.windowState() & sized))
-        return;
-    if (window.isVisible()) {
-        window.showNormal();
-        window.activateWindow();
-    } else {
-        window.setWindowState(window.windowState() & ~sized);
-    }
-}
-
-// The screen the main window is on, which on Wayland is known once its surface has entered
-// an output.
-QScreen& screenOf(const QWidget& mainWindow)
-{
-    QScreen* screen = mainWindow.screen();
-    return screen ? *screen : *QGuiApplication::primaryScreen();
 }
 
 } // namespace
