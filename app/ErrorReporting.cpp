@@ -8,6 +8,7 @@
 
 #include "platform/VisibleText.h"
 #include "wait/HandlerEdge.h"
+#include "wait/ProgramEnd.h"
 #include "ui/Unit1.h"
 
 namespace orvanta {
@@ -26,7 +27,7 @@ QWidget* ownerWindow()
 
 void showErrorBox(const QString& title, const QString& text)
 {
-    if (HandlerEdge::promptStopRequested()) {
+    if (ProgramEnd::instance().askedBySignal()) {
         // The program is ending on a signal; a box would hold that end up with no one to answer.
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return;

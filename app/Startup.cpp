@@ -25,6 +25,7 @@
 #include "desktop/ActivateOnKey.h"
 #include "desktop/DesktopId.h"
 #include "wait/HandlerEdge.h"
+#include "wait/ProgramEnd.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -73,7 +74,7 @@ std::optional<PrivateFolder> makeReportFolder()
 
 void endOnSignal()
 {
-    HandlerEdge::requestPromptStop();
+    ProgramEnd::instance().askBySignal();
     // A box or dialog open in a handler would hold the end until someone answers it; at log-out
     // no one will.
     for (QWidget* window : QApplication::topLevelWidgets()) {

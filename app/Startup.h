@@ -16,7 +16,7 @@ std::optional<PrivateFolder> makeReportFolder();
 
 /**
  * Ends the program as closing the main window does, but without letting a pending report
- * wait run on (HandlerEdge::requestPromptStop), and with any open box or dialog dismissed: what
+ * wait run on (ProgramEnd::askBySignal), and with any open box or dialog dismissed: what
  * SIGTERM, SIGINT and SIGHUP do.
  */
 void endOnSignal();

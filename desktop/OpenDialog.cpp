@@ -6,9 +6,8 @@
 #include "platform/DisplayText.h"
 #include "platform/ShownPath.h"
 #include "desktop/ChooserRequest.h"
-#include "wait/HeldInput.h"
 #include "desktop/PortalChooser.h"
-#include "wait/StorageWait.h"
+#include "wait/StorageCall.h"
 
 namespace orvanta {
 
@@ -23,8 +22,7 @@ std::optional<Path> bytesOfShownPath(const QString& shown)
     if (!shown.contains(QChar::ReplacementCharacter))
         return QFile::encodeName(shown).toStdString();
     StorageCall<Path> lookup([utf8 = shown.toStdString()] { return pathShownAs(utf8); });
-    const HeldInput held;
-    if (lookup.await({}) != StorageWaitEnd::Answered)
+    if (lookup.await(storageWait(InputRule::Hold)) != WaitEnd::Done)
         return std::nullopt;
     return lookup.take();
 }

@@ -13,14 +13,12 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QDropEvent>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include "platform/Dumpability.h"
 #include "desktop/ChooserRequest.h"
-#include "wait/HandlerEdge.h"
+#include "wait/ProgramEnd.h"
+#include "wait/Wait.h"
 
 namespace orvanta::portal {
 
@@ -98,8 +96,6 @@ constexpr std::chrono::milliseconds kStartLimit{4000};
 constexpr std::chrono::milliseconds kRequestLimit{4000};
 // At the end the chooser is asked to close and given this long to say it did.
 constexpr std::chrono::milliseconds kCloseLimit{1000};
-// How often a wait looks whether the program was asked to end (a signal notes it, no event).
-constexpr std::chrono::milliseconds kLookForStop{50};
 
 void registerTypes()
 {
@@ -147,50 +143,10 @@ QVariantMap optionsOf(const ChooserRequest& request)
     return options;
 }
 
-/** Every input of the user to the program's windows is dropped while it lives; a close is not. */
-class InputHold : public QObject {
-public:
-    InputHold() { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            static_cast<QDropEvent*>(event)->ignore();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
 /**
- * One request to the portal and the nested loops that wait for its steps. The answer comes as
- * the Request object's Response signal, which `take` receives.
+ * One request to the portal and the waits for its steps, with the user's input dropped as
+ * under a modal dialog. The answer comes as the Request object's Response signal, which `take`
+ * receives.
  */
 class PortalRequest : public QObject {
     Q_OBJECT
@@ -202,7 +158,7 @@ public:
         // A portal that goes away (it crashed, the session ends) will never answer.
         connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
             portalGone_ = true;
-            wake();
+            emit changed();
         });
     }
 
@@ -215,70 +171,43 @@ public Q_SLOTS:
     {
         response_ = response;
         results_ = results;
-        wake();
+        emit changed();
     }
 
+Q_SIGNALS:
+    /** The portal answered or went away. */
+    void changed();
+
 private:
-    enum class Wait { Done, TimedOut, Ending };
 
     bool offersFileChooser();
     std::optional<QString> send(const ChooserRequest& request);
     void listenAt(const QString& path);
     PortalAnswer answer() const;
     void closeChooser();
-    /** Waits until done() holds, the limit passes or the program is to end (unless `toEnd`). */
-    Wait waitUntil(const std::function<bool()>& done, std::optional<std::chrono::milliseconds> limit,
-                   bool toEnd = false);
-    Wait waitForReply(const QDBusPendingCall& call, std::chrono::milliseconds limit,
-                      bool toEnd = false);
-    void wake()
-    {
-        woken_ = true;
-        if (pause_)
-            pause_->quit();
-    }
+    /** Waits for a reply within `limit`; the program's end ends the wait unless `atEnd` says. */
+    WaitEnd waitForReply(const QDBusPendingCall& call, std::chrono::milliseconds limit,
+                         AtEnd atEnd = AtEnd::GiveUp);
 
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;
     QString listening_;
-    QEventLoop* pause_ = nullptr;
-    bool woken_ = false;
     bool portalGone_ = false;
     std::optional<uint> response_;
     QVariantMap results_;
 };
 
-PortalRequest::Wait PortalRequest::waitUntil(const std::function<bool()>& done,
-                                             std::optional<std::chrono::milliseconds> limit,
-                                             bool toEnd)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(0ms);
-    for (;;) {
-        if (done())
-            return Wait::Done;
-        if (!toEnd && HandlerEdge::stopRequested())
-            return Wait::Ending;
-        if (limit && std::chrono::steady_clock::now() >= deadline)
-            return Wait::TimedOut;
-        QEventLoop pause;
-        pause_ = &pause;
-        woken_ = false;
-        QTimer::singleShot(kLookForStop, &pause, [this] { wake(); });
-        pause.exec();
-        pause_ = nullptr;
-        // Ended by neither a wake nor the timer: the application is quitting, and a loop
-        // started now would return at once.
-        if (!woken_ && !done())
-            return Wait::Ending;
-    }
-}
-
-PortalRequest::Wait PortalRequest::waitForReply(const QDBusPendingCall& call,
-                                                std::chrono::milliseconds limit, bool toEnd)
+WaitEnd PortalRequest::waitForReply(const QDBusPendingCall& call, std::chrono::milliseconds limit,
+                                    AtEnd atEnd)
 {
     QDBusPendingCallWatcher watcher(call);
-    connect(&watcher, &QDBusPendingCallWatcher::finished, this, [this] { wake(); });
-    return waitUntil([&] { return watcher.isFinished(); }, limit, toEnd);
+    return waitFor({.done = [&] { return watcher.isFinished(); },
+                    .notice =
+                        [&](QObject& context, std::function<void()> wake) {
+                            connect(&watcher, &QDBusPendingCallWatcher::finished, &context,
+                                    std::move(wake));
+                        }},
+                   {.input = InputRule::Drop, .limit = limit, .atEnd = atEnd});
 }
 
 bool PortalRequest::offersFileChooser()
@@ -289,7 +218,7 @@ bool PortalRequest::offersFileChooser()
         kService, kObject, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kFileChooser << QStringLiteral("version");
     const QDBusPendingCall call = bus_.asyncCall(get, static_cast<int>(kStartLimit.count()));
-    if (waitForReply(call, kStartLimit + 500ms) != Wait::Done)
+    if (waitForReply(call, kStartLimit + 500ms) != WaitEnd::Done)
         return false;
     return !call.isError();
 }
@@ -323,7 +252,7 @@ std::optional<QString> PortalRequest::send(const ChooserRequest& request)
         // memory is closed; it looks while it takes the request, which it answers at once.
         const DumpableAgain opened;
         call = bus_.asyncCall(open, static_cast<int>(kRequestLimit.count()));
-        if (waitForReply(*call, kRequestLimit + 500ms, true) != Wait::Done)
+        if (waitForReply(*call, kRequestLimit + 500ms, AtEnd::GoOn) != WaitEnd::Done)
             return std::nullopt;
     }
     const QDBusPendingReply<QDBusObjectPath> reply(*call);
@@ -351,20 +280,27 @@ void PortalRequest::closeChooser()
 {
     const QDBusMessage close =
         QDBusMessage::createMethodCall(kService, listening_, kRequest, QStringLiteral("Close"));
-    waitForReply(bus_.asyncCall(close, static_cast<int>(kCloseLimit.count())), kCloseLimit, true);
+    waitForReply(bus_.asyncCall(close, static_cast<int>(kCloseLimit.count())), kCloseLimit,
+                 AtEnd::GoOn);
 }
 
 PortalAnswer PortalRequest::run(QWidget& window, const Path& lastChosen)
 {
     static unsigned serial = 0;
     if (!offersFileChooser())
-        return {HandlerEdge::stopRequested() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
+        return {ProgramEnd::instance().asked() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
     const std::string parent = parentWindowHandle(QGuiApplication::platformName().toStdString(),
                                                   window.window()->winId());
     if (!send(openRequest(lastChosen, parent, ++serial)))
-        return {HandlerEdge::stopRequested() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
-    const Wait wait = waitUntil([this] { return response_.has_value() || portalGone_; }, {});
-    if (wait == Wait::Ending) {
+        return {ProgramEnd::instance().asked() ? PortalEnd::Ending : PortalEnd::NotOffered, {}};
+    const WaitEnd end = waitFor(
+        {.done = [this] { return response_.has_value() || portalGone_; },
+         .notice =
+             [this](QObject& context, std::function<void()> wake) {
+                 connect(this, &PortalRequest::changed, &context, std::move(wake));
+             }},
+        {.input = InputRule::Drop});
+    if (end == WaitEnd::Ending) {
         closeChooser();
         return {PortalEnd::Ending, {}};
     }
@@ -381,7 +317,6 @@ PortalAnswer chooseThroughPortal(QWidget& window, const Path& lastChosen)
     if (!bus.isConnected())
         return {PortalEnd::NotOffered, {}};
     registerTypes();
-    const InputHold hold;
     PortalRequest request(bus);
     return request.run(window, lastChosen);
 }

@@ -1,5 +1,7 @@
 #include "desktop/WindowGeometry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "desktop/DecorationShadow.h"
@@ -43,6 +45,26 @@ void setOuterWidth(QWidget& window, int width)
 void setOuterHeight(QWidget& window, int height)
 {
     window.resize(window.width(), height - frameExtra(window).height());
+}
+
+void restoreNormalState(QWidget& window)
+{
+    const Qt::WindowStates sized = Qt::WindowMaximized | Qt::WindowMinimized;
+    if (!(window.windowState() & sized))
+        return;
+    if (window.isVisible()) {
+        window.showNormal();
+        window.activateWindow();
+    } else {
+        window.setWindowState(window.windowState() & ~sized);
+    }
+}
+
+// On Wayland the screen is known once the window's surface has entered an output.
+QScreen& screenOf(const QWidget& window)
+{
+    QScreen* screen = window.screen();
+    return screen ? *screen : *QGuiApplication::primaryScreen();
 }
 
 } // namespace orvanta

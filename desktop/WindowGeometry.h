@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace orvanta {
@@ -17,5 +18,10 @@ void setOuterTop(QWidget& window, int top);
 void setOuterLeft(QWidget& window, int left);
 void setOuterWidth(QWidget& window, int width);
 void setOuterHeight(QWidget& window, int height);
+
+/** Takes a maximized or minimized window back to its normal state, showing it if it is shown. */
+void restoreNormalState(QWidget& window);
+/** The screen the window is on; the primary one while the window system has not said. */
+QScreen& screenOf(const QWidget& window);
 
 } // namespace orvanta

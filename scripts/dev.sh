@@ -136,11 +136,11 @@ tsan_stage() {
     tsan="$top/build-tsan"
     timed tsan build configure "$tsan" -DORVANTA_TSAN=ON -DORVANTA_BENCH=OFF
     timed tsan build cmake --build "$tsan" -j "$jobs" \
-        --target test_picture test_windows test_picturewindow
+        --target test_picture test_windows test_picturewindow test_wait
     (cd "$tsan" &&
         TSAN_OPTIONS="halt_on_error=1:suppressions=$top/tests/tsan.supp" \
         timed tsan tests ctest --output-on-failure --no-tests=error -j "$test_jobs" \
-            -L '^(picture|windows|picturewindow)$' -E 'PixelMemoryTest|OverBudget')
+            -L '^(picture|windows|picturewindow|wait)$' -E 'PixelMemoryTest|OverBudget')
 }
 
 # Each libFuzzer harness for a few seconds, from the corpus kept in fuzz/corpus, so that a

@@ -9,14 +9,28 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "browse/FileList.h"
+#include "browse/FolderListing.h"
+#include "picture/PictureFile.h"
+#include "platform/PathRules.h"
+#include "platform/ProgramFile.h"
+#include "platform/VisibleText.h"
+#include "report/ReportRun.h"
+#include "report/ReportText.h"
+#include "desktop/BusyCursor.h"
+#include "desktop/PictureWindowBounds.h"
+#include "desktop/WindowGeometry.h"
+#include "wait/HandlerEdge.h"
+#include "wait/InputFilter.h"
+#include "wait/ProgramEnd.h"
+#include "wait/StorageCall.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
-#include "wait/HandlerEdge.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
-#include "desktop/WindowGeometry.h"
+#include "ui/Unit2.h"
 
 namespace orvanta {
 
@@ -38,6 +52,9 @@ Control* place(Control* control, int left, int top, int width, int height)
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
+    , showing_(*this, [this](ReportRun& run, const Path& file, PictureSource picture) {
+        showReport(run, file, std::move(picture));
+    })
 {
     installAccessibleRoles();
     setWindowTitle(QStringLiteral("Orvanta"));
@@ -190,23 +207,122 @@ bool TForm1::takeFileDrop(QEvent* event)
 void TForm1::openDropLater(const Path& chosen)
 {
     // Opened once the drop is over: the report's wait runs a nested event loop, which must
-    // not hold up the drag source waiting for the drop's answer. While a handler holds the
-    // user's input back, the drop waits too, as a click would.
-    QMetaObject::invokeMethod(
-        this,
-        [this, chosen] {
-            if (holdingInput_)
-                heldDrop_ = chosen;
-            else
-                runHandler([&] { openChosen(chosen); });
-        },
-        Qt::QueuedConnection);
+    // not hold up the drag source waiting for the drop's answer. As the user's input, a wait
+    // that holds keys and clicks holds it too.
+    InputFilter::postAsInput(*this, [this, chosen] { runHandler([&] { openChosen(chosen); }); });
 }
 
-void TForm1::releaseHeldDrop()
+void TForm1::BOpenClick(QObject*)
 {
-    if (heldDrop_)
-        openDropLater(*std::exchange(heldDrop_, std::nullopt));
+    if (const auto chosen = OpenDialog1.execute(this))
+        openChosen(*chosen);
+}
+
+void TForm1::openChosen(const Path& chosen)
+{
+    // The caller's path may be an entry of the list that the Open clears.
+    const Path path = chosen;
+    travel_ = Travel::Forward;
+    const std::optional<Paths> listed = listOffThread(folderOf(path));
+    if (!listed)
+        return; // the program is ending
+    if (const auto file = openListedFile(path, *listed, FileList, FileIndex, programFolder()))
+        GetJpegFileHeader(*file);
+}
+
+std::optional<Paths> TForm1::listOffThread(const Path& folder)
+{
+    // The user's input waits until the list is made: a step meanwhile would still move through
+    // the folder opened before.
+    const BusyCursor busy(*this);
+    StorageCall<Paths> listing([folder] { return listJpegFiles(folder); });
+    if (listing.await(storageWait(InputRule::Hold)) != WaitEnd::Done)
+        return std::nullopt;
+    return listing.take();
+}
+
+void TForm1::BbackClick(QObject*)
+{
+    travel_ = Travel::Back;
+    if (const auto file = stepBack(FileList, FileIndex))
+        GetJpegFileHeader(*file);
+}
+
+void TForm1::BfrwClick(QObject*)
+{
+    travel_ = Travel::Forward;
+    if (const auto file = stepForward(FileList, FileIndex))
+        GetJpegFileHeader(*file);
+}
+
+void TForm1::GetJpegFileHeader(const Path& path)
+{
+    showing_.show(path);
+}
+
+void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
+{
+    MImageInfo->clear();
+    Label1->setText(visibleText(fileNameOf(file)));
+    showReportText(reportText(run.readReport(), file));
+    run.removeReport();
+    // A decode of a file that changed since goes before the picture of its new bytes takes
+    // memory.
+    showing_.letCallDecodeGo();
+    // Made from the file's bytes as a worker found them just now: the call's decode's, when the
+    // file is still the one it read.
+    Image1->setPicture(pictureFrom(file, std::move(picture)));
+    CurrentFile = file;
+    showing_.decodeAhead(fileAhead(FileList, FileIndex, static_cast<int>(travel_)));
+}
+
+void TForm1::showReportText(const QString& text)
+{
+    if (MImageInfo->toPlainText() != text)
+        MImageInfo->setPlainText(text);
+}
+
+void TForm1::Image1Click(QObject*)
+{
+    TForm2& window = *Form2;
+    restoreNormalState(window);
+    QScreen& screen = screenOf(*this);
+    // Shown on that screen, the window is drawn at its scale from the first frame on.
+    if (!window.isVisible())
+        window.setScreen(&screen);
+    const QRect area = window.screenArea(screen);
+    window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
+    window.setWindowTitle(QStringLiteral("Picture --> ") + visibleText(CurrentFile));
+    window.showInFront(*this);
+
+    // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
+    // shows the same decoded pixels.
+    const std::shared_ptr<JpegPicture>& preview = Image1->picture();
+    std::shared_ptr<JpegPicture> picture =
+        loadOffThread(CurrentFile, preview ? preview->decoding() : nullptr);
+    if (!picture)
+        return; // the program is ending, and the storage has not answered
+    window.Image1->setPicture(std::move(picture));
+    window.Image1->setAccessibleName(visibleText(fileNameOf(CurrentFile)));
+    window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
+}
+
+std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
+                                                   const std::shared_ptr<DecodeJob>& known)
+{
+    if (!hasPictureExtension(file))
+        return pictureFrom(file, {}); // fails before any file is touched
+    // Nothing else the user does runs in between the steps of this handler.
+    const BusyCursor busy(*this);
+    StorageCall<PictureSource> gather([file, known] { return readPictureSource(file, known); });
+    if (gather.await(storageWait(InputRule::Hold)) != WaitEnd::Done)
+        return nullptr;
+    return pictureFrom(file, gather.take());
+}
+
+void TForm1::FormDestroy(QObject*)
+{
+    FileList.reset();
 }
 
 void TForm1::FormCreate(QObject*)
@@ -219,10 +335,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // The window goes when the program ends, which waits for a handler that is still running.
     event->ignore();
-    HandlerEdge::requestStop();
-    // A wait for a report or for storage looks at once whether it can still end in time.
-    if (pause_)
-        pause_->quit();
+    ProgramEnd::instance().askByClose();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
-#include <QScopedValueRollback>
 #include <QWidget>
 
 #include "picture/PictureFile.h"
 #include "platform/Path.h"
-#include "wait/HeldInput.h"
 #include "desktop/OpenDialog.h"
-#include "wait/StorageWait.h"
+#include "ui/FileShowing.h"
 
-class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -27,17 +22,10 @@ class OneLineLabel;
 class ReportRun;
 class TImage;
 
-/** How long a report is waited for: a pause before each test, and how many tests. */
-struct ReportWait {
-    std::chrono::milliseconds pause{200};
-    int tests = 50;
-};
-
 /**
  * The main window: the report text box, the Open and arrow buttons, the preview and the
- * file's name. Its handlers are defined beside the behaviour they carry out: Open and stepping
- * in ui/OpenAndStep.cpp, showing a file and its report in ui/ShowFile.cpp, the picture window's
- * double-click (or F11) in ui/Unit2.cpp.
+ * file's name, and their handlers. Showing a file (the report's wait, the decodes) is its
+ * FileShowing's.
  */
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -66,11 +54,14 @@ public:
 
     const Path& currentFile() const { return CurrentFile; }
     /** The file whose picture is being decoded ahead, and that decode; empty and null if none. */
-    const Path& fileDecodedAhead() const { return ahead_.file; }
-    const std::shared_ptr<DecodeJob>& pictureDecodedAhead() const { return ahead_.job; }
+    const Path& fileDecodedAhead() const { return showing_.fileDecodedAhead(); }
+    const std::shared_ptr<DecodeJob>& pictureDecodedAhead() const
+    {
+        return showing_.pictureDecodedAhead();
+    }
     /** Where each call's report file is made; empty when no such folder could be made. */
-    void setReportFolder(const Path& folder) { reportFolder_ = folder; }
-    void setReportWait(ReportWait wait) { reportWait_ = wait; }
+    void setReportFolder(const Path& folder) { showing_.setReportFolder(folder); }
+    void setReportWait(ReportWait wait) { showing_.setReportWait(wait); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,64 +81,20 @@ private:
     void showPictureLarge();
     bool takeFileDrop(QEvent* event);
     void openDropLater(const Path& chosen);
-    void releaseHeldDrop();
     void keepDesignedOuterSize();
-    /** A picture's decode, and the file it reads. */
-    struct FileDecode {
-        Path file;
-        std::shared_ptr<DecodeJob> job;
-    };
-    enum class WaitEnd { Reported, Superseded, GivenUp };
-    void showWhenReported(Path file);
     void showReport(ReportRun& run, const Path& file, PictureSource picture);
-    WaitEnd waitForReport(ReportRun& run, const Path& file);
-    WaitEnd waitForPicture(const Path& file, PictureSource& picture);
+    void showReportText(const QString& text);
     std::optional<Paths> listOffThread(const Path& folder);
-    /** Waits for a storage call with the user's input held back, a drop included. */
-    template <typename Call> StorageWaitEnd holdingInput(Call& call)
-    {
-        if (holdingInput_)
-            return call.await({});
-        StorageWaitEnd end;
-        {
-            const QScopedValueRollback<bool> holding(holdingInput_, true);
-            const HeldInput held;
-            end = call.await({});
-        }
-        releaseHeldDrop();
-        return end;
-    }
     /** The picture of a file as loadPictureFile makes it, read off the window's thread; null
      *  when the program is ending before the storage answered. */
     std::shared_ptr<JpegPicture> loadOffThread(const Path& file,
                                                const std::shared_ptr<DecodeJob>& known);
-    void pauseKeepingWindowUsable();
-    void showReportText(const QString& text);
-    std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
-    void decodeAhead();
 
     Path CurrentFile;
-    Path reportFolder_;
-    ReportWait reportWait_;
-    /** True while a report is awaited: one wait at a time, whatever calls nest in it. */
-    bool waiting_ = false;
-    /** The file of the newest call made during the wait, which the wait takes over. */
-    std::optional<Path> newest_;
-    QEventLoop* pause_ = nullptr;
     /** Which way the user last moved through the folder; an Open counts as forward. */
     enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
-    /**
-     * The pictures this window has decoded without showing them yet: the newest call's, started
-     * with the call, and the one of the file the next step that way would show. How many are
-     * held at once, pictureMemory() decides.
-     */
-    FileDecode forCall_;
-    FileDecode ahead_;
+    FileShowing showing_;
     bool outerSizeSettled_ = false;
-    /** True while a handler holds the user's input back until it is done (a storage wait). */
-    bool holdingInput_ = false;
-    /** A file dropped meanwhile, opened once the input is let through again. */
-    std::optional<Path> heldDrop_;
 };
 
 extern TForm1* Form1;

@@ -9,18 +9,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "picture/PictureFile.h"
-#include "platform/PathRules.h"
-#include "platform/VisibleText.h"
 #include "desktop/WaylandOutputs.h"
 #include "ui/AccessibleRoles.h"
-#include "desktop/BusyCursor.h"
 #include "desktop/DecorationShadow.h"
 #include "desktop/FrameExtentsWatch.h"
 #include "desktop/PictureWindowBounds.h"
-#include "wait/StorageWait.h"
 #include "ui/TImage.h"
-#include "ui/Unit1.h"
 
 namespace orvanta {
 
@@ -177,69 +171,6 @@ void TForm2::hideEvent(QHideEvent* event)
     // A closed window holds no picture: the next double-click gives it the one it is to show,
     // and until then its memory's room serves the picture decoded ahead.
     Image1->setPicture(nullptr);
-}
-
-namespace {
-
-void restoreNormalState(QWidget& window)
-{
-    const Qt::WindowStates sized = Qt::WindowMaximized | Qt::WindowMinimized;
-    if (!(window.windowState() & sized))
-        return;
-    if (window.isVisible()) {
-        window.showNormal();
-        window.activateWindow();
-    } else {
-        window.setWindowState(window.windowState() & ~sized);
-    }
-}
-
-// The screen the main window is on, which on Wayland is known once its surface has entered
-// an output.
-QScreen& screenOf(const QWidget& mainWindow)
-{
-    QScreen* screen = mainWindow.screen();
-    return screen ? *screen : *QGuiApplication::primaryScreen();
-}
-
-} // namespace
-
-std::shared_ptr<JpegPicture> TForm1::loadOffThread(const Path& file,
-                                                   const std::shared_ptr<DecodeJob>& known)
-{
-    if (!hasPictureExtension(file))
-        return pictureFrom(file, {}); // fails before any file is touched
-    // Nothing else the user does runs in between the steps of this handler.
-    const BusyCursor busy(*this);
-    StorageCall<PictureSource> gather([file, known] { return readPictureSource(file, known); });
-    if (holdingInput(gather) != StorageWaitEnd::Answered)
-        return nullptr;
-    return pictureFrom(file, gather.take());
-}
-
-void TForm1::Image1Click(QObject*)
-{
-    TForm2& window = *Form2;
-    restoreNormalState(window);
-    QScreen& screen = screenOf(*this);
-    // Shown on that screen, the window is drawn at its scale from the first frame on.
-    if (!window.isVisible())
-        window.setScreen(&screen);
-    const QRect area = window.screenArea(screen);
-    window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
-    window.setWindowTitle(QStringLiteral("Picture --> ") + visibleText(CurrentFile));
-    window.showInFront(*this);
-
-    // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
-    // shows the same decoded pixels.
-    const std::shared_ptr<JpegPicture>& preview = Image1->picture();
-    std::shared_ptr<JpegPicture> picture =
-        loadOffThread(CurrentFile, preview ? preview->decoding() : nullptr);
-    if (!picture)
-        return; // the program is ending, and the storage has not answered
-    window.Image1->setPicture(std::move(picture));
-    window.Image1->setAccessibleName(visibleText(fileNameOf(CurrentFile)));
-    window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
 }
 
 } // namespace orvanta

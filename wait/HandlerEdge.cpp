@@ -6,13 +6,12 @@
 #include <QTimer>
 
 #include "platform/Failure.h"
+#include "wait/ProgramEnd.h"
 
 namespace orvanta {
 namespace {
 
 int runningHandlers = 0;
-bool stopPending = false;
-bool promptStop = false;
 
 void writeToStandardError(const std::exception& failure)
 {
@@ -20,15 +19,6 @@ void writeToStandardError(const std::exception& failure)
 }
 
 FailureReporter currentReporter = writeToStandardError;
-
-// exit() rather than quit(): quit() goes through QApplication's close-all-windows round, which
-// would ask the main window again, and both end every running loop, which is why a stop is held
-// back while a handler runs.
-void endEventLoop()
-{
-    stopPending = false;
-    QCoreApplication::exit(0);
-}
 
 } // namespace
 
@@ -40,8 +30,8 @@ void HandlerEdge::enter()
 void HandlerEdge::leave()
 {
     --runningHandlers;
-    if (runningHandlers == 0 && stopPending)
-        endEventLoop();
+    if (runningHandlers == 0)
+        ProgramEnd::instance().carryOutWhenIdle();
 }
 
 void HandlerEdge::reportEscaped(const std::exception& failure)
@@ -61,29 +51,6 @@ void HandlerEdge::setReporter(FailureReporter reporter)
 int HandlerEdge::running()
 {
     return runningHandlers;
-}
-
-void HandlerEdge::requestStop()
-{
-    stopPending = true;
-    if (runningHandlers == 0)
-        endEventLoop();
-}
-
-bool HandlerEdge::stopRequested()
-{
-    return stopPending;
-}
-
-void HandlerEdge::requestPromptStop()
-{
-    promptStop = true;
-    requestStop();
-}
-
-bool HandlerEdge::promptStopRequested()
-{
-    return promptStop;
 }
 
 void reportFailureLater(const std::string& message)

@@ -15,8 +15,8 @@ using FailureReporter = void (*)(const std::exception& failure);
  * failure to the one reporter and lets the program go on.
  *
  * It also counts the handlers that are running: a handler may wait in a nested event loop, and
- * a request to end the program that arrives meanwhile must not cut that wait short. Such a
- * request is noted and carried out when the last running handler has returned.
+ * an end of the program asked meanwhile (ProgramEnd) is carried out when the last running
+ * handler has returned.
  */
 class HandlerEdge {
 public:
@@ -26,18 +26,6 @@ public:
     /** Replaces the reporter; without one, failures are written to standard error. */
     static void setReporter(FailureReporter reporter);
     static int running();
-    /** Ends the program now when no handler runs, else once the last one has returned. */
-    static void requestStop();
-    /** True while a request to end waits for a running handler. */
-    static bool stopRequested();
-    /**
-     * As requestStop(), for an end asked from outside the windows (a signal, as at log-out): a
-     * waiting handler gives its wait up at its next test instead of running to its end, so the
-     * program ends within a second. It stays noted until the program has ended.
-     */
-    static void requestPromptStop();
-    /** True once requestPromptStop() was called: a wait gives up, no new box is shown. */
-    static bool promptStopRequested();
 };
 
 template <typename Handler> void runHandler(Handler&& handler) noexcept

@@ -17,6 +17,7 @@
 #include "platform/Failure.h"
 #include "support/CapturedReports.h"
 #include "wait/HandlerEdge.h"
+#include "wait/ProgramEnd.h"
 
 namespace orvanta {
 namespace {
@@ -165,7 +166,7 @@ TEST(ProgramEnd, StopRequestedDuringAWaitingHandlerWaitsForIt)
         runHandler([&] {
             QTimer::singleShot(50, [&] {
                 order << "close requested";
-                HandlerEdge::requestStop();
+                ProgramEnd::instance().askByClose();
             });
             QEventLoop wait;
             QTimer::singleShot(300, &wait, &QEventLoop::quit);
@@ -188,7 +189,7 @@ TEST(ProgramEnd, StopRequestedDuringAWaitingHandlerWaitsForIt)
 TEST(ProgramEnd, StopWithNoHandlerRunningEndsTheLoopAtOnce)
 {
     bool later = false;
-    QTimer::singleShot(0, [] { HandlerEdge::requestStop(); });
+    QTimer::singleShot(0, [] { ProgramEnd::instance().askByClose(); });
     QTimer::singleShot(2000, [&] {
         later = true;
         QCoreApplication::exit(1);

@@ -15,6 +15,7 @@
 #include "ui/ArrowButton.h"
 #include "ui/OneLineLabel.h"
 #include "ui/TImage.h"
+#include "wait/ProgramEnd.h"
 
 namespace orvanta {
 namespace {
@@ -112,14 +113,14 @@ TEST_F(Shortcuts, EscapeClosesThePictureWindowOnly)
 
     EXPECT_FALSE(form2.isVisible());
     EXPECT_TRUE(form1.isVisible());
-    EXPECT_FALSE(HandlerEdge::stopRequested());
+    EXPECT_FALSE(ProgramEnd::instance().asked());
 }
 
 TEST_F(Shortcuts, EscapeInTheMainWindowLeavesItAlone)
 {
     QTest::keyClick(form1.MImageInfo, Qt::Key_Escape);
     EXPECT_TRUE(form1.isVisible());
-    EXPECT_FALSE(HandlerEdge::stopRequested());
+    EXPECT_FALSE(ProgramEnd::instance().asked());
 }
 
 enum class LargeViewWay { DoubleClick, F11 };

@@ -5,6 +5,7 @@
 
 #include "support/WindowFixture.h"
 #include "wait/HandlerEdge.h"
+#include "wait/ProgramEnd.h"
 
 namespace orvanta {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(Closing, PictureWindowClosedOnlyHides)
     EXPECT_TRUE(stillRunning);
     EXPECT_FALSE(form2.isVisible());
     EXPECT_TRUE(form1.isVisible());
-    EXPECT_FALSE(HandlerEdge::stopRequested());
+    EXPECT_FALSE(ProgramEnd::instance().asked());
 }
 
 } // namespace
