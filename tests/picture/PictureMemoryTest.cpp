@@ -91,37 +91,41 @@ TEST(PictureMemory, AheadShownAfterAllTakesTheLastRoom)
     EXPECT_EQ(wishes.granted(), (Order{"preview", "window", "ahead"}));
 }
 
+struct LetGoCase {
+    const char* name;
+    Need letGo;
+    /** Whether the next click is granted while the room let go is on its way back. */
+    bool nextGrantedAtOnce;
+};
+
+class RoomLetGo : public ::testing::TestWithParam<LetGoCase> {};
+
 // A decode let go needs a moment to notice; the next click's must not take memory beside it.
-TEST(PictureMemory, RoomOnItsWayBackHoldsEveryGrantUntilItIsBack)
+// A decode ahead left a room free, which the step takes at once: on a busy core it may take
+// half a second to notice, and no step waits for it.
+TEST_P(RoomLetGo, HoldsGrantsUntilItIsBackUnlessItLeftARoomFree)
 {
+    const LetGoCase& c = GetParam();
     Wishes wishes(3);
     wishes.ask("preview", Need::Now);
-    wishes.ask("old click", Need::Now);
-    wishes.room("old click").letGo();
-    wishes.ask("new click", Need::Now);
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "old click"}))
-        << "a room was free, but not yet back";
-    wishes.drop("old click");
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "old click", "new click"}));
+    wishes.ask("let go", c.letGo);
+    wishes.room("let go").letGo();
+    wishes.ask("click", Need::Now);
+    const Order before{"preview", "let go"};
+    const Order after{"preview", "let go", "click"};
+    EXPECT_EQ(wishes.granted(), c.nextGrantedAtOnce ? after : before);
+
+    // Whatever it left free, the room let go stays taken until it is back.
+    wishes.ask("next click", Need::Now);
+    EXPECT_EQ(wishes.granted(), c.nextGrantedAtOnce ? after : before);
+    wishes.drop("let go");
+    EXPECT_EQ(wishes.granted(), (Order{"preview", "let go", "click", "next click"}));
 }
 
-// The decode ahead, let go on a busy core, may take half a second to notice: the step the user
-// takes instead gets the room the decode ahead left free at once, and no more.
-TEST(PictureMemory, AheadLetGoHoldsUpNoStep)
-{
-    Wishes wishes(3);
-    wishes.ask("preview", Need::Now);
-    wishes.ask("ahead", Need::Ahead);
-    wishes.room("ahead").letGo();
-    wishes.ask("step", Need::Now);
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step"}));
-
-    wishes.ask("next step", Need::Now);
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step"}))
-        << "the room of the decode ahead is taken until it is back";
-    wishes.drop("ahead");
-    EXPECT_EQ(wishes.granted(), (Order{"preview", "ahead", "step", "next step"}));
-}
+INSTANTIATE_TEST_SUITE_P(Needs, RoomLetGo,
+                         ::testing::Values(LetGoCase{"ClickLetGo", Need::Now, false},
+                                           LetGoCase{"AheadLetGo", Need::Ahead, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Through the program's decodes: with every room held by pictures, a new decode neither reads
 // nor decodes its file until one of them goes, and then it does.
