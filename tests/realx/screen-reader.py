@@ -167,7 +167,7 @@ class Walk:
         focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
-            said = self.orca.try_wait_for_speech(BUTTON + "|Header report", mark,
+            said = self.orca.try_wait_for_speech(BUTTON + "|Header report|label", mark,
                                                  EXPECTED_SPEECH_SECONDS)
             if said and "Header report" in said:
                 break
@@ -225,7 +225,8 @@ class Walk:
         focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
-            said = self.orca.wait_for_speech(BUTTON + "|Header report", mark, SPEECH_SECONDS)
+            said = self.orca.wait_for_speech(BUTTON + "|Header report|label", mark,
+                                             SPEECH_SECONDS)
             if "Header report" in said:
                 break
         else:

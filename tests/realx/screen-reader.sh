@@ -19,8 +19,8 @@ need orca speech-dispatcher openbox xdotool convert
 need_pyatspi
 start_xvfb 1280x1024x24 || skip "Xvfb could not start a display (:99 to :139 tried)"
 private_home
-start_buses ||
-    skip "no session bus with an accessibility bus came up: $(cat "$scratch/a11y-address.log" 2>/dev/null)"
+start_buses || skip "no session bus with an accessibility bus came up:" \
+    "$(cat "$scratch/a11y-address.log" 2>/dev/null)"
 start_window_manager openbox --sm-disable || fail "openbox did not come up and manage a window"
 
 /usr/bin/python3 "$here/screen-reader.py" "$program" "$scratch" 2>"$scratch/screen-reader.log" ||
