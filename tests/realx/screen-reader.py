@@ -32,6 +32,9 @@ PICTURE_SIZE = (640, 480)
 # The role as Orca names it: "push button" in Orca 43, "button" in Orca 48.
 BUTTON = r"(push )?button"
 BUTTONS = ("Open a JPEG file", "Previous file", "Next file")
+# What Orca says when Tab reaches a control: a button, the report or the label (its role in
+# Orca 43, its description in Orca 48).
+A_CONTROL = BUTTON + "|Header report|label|Name of the shown file"
 
 # What the program does not yet do for a screen-reader user, and on which Debian releases
 # (Qt 6.4 with Orca 43 on 12, Qt 6.8 with Orca 48 on 13).
@@ -167,7 +170,7 @@ class Walk:
         focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
-            said = self.orca.try_wait_for_speech(BUTTON + "|Header report|label", mark,
+            said = self.orca.try_wait_for_speech(A_CONTROL, mark,
                                                  EXPECTED_SPEECH_SECONDS)
             if said and "Header report" in said:
                 break
@@ -225,7 +228,7 @@ class Walk:
         focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
-            said = self.orca.wait_for_speech(BUTTON + "|Header report|label", mark,
+            said = self.orca.wait_for_speech(A_CONTROL, mark,
                                              SPEECH_SECONDS)
             if "Header report" in said:
                 break
