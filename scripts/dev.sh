@@ -40,7 +40,8 @@ test_packages="make ccache mold libgtest-dev libbenchmark-dev libxcb-damage0-dev
 $clang_runtime file mmdebstrap xvfb xauth x11-utils x11-apps xdotool xclip imagemagick desktop-file-utils \
 appstream dpkg-dev dbus at-spi2-core python3 python3-pyatspi sway wtype grim xwayland openbox \
 x11-xserver-utils fuse3 libfuse3-dev xdg-desktop-portal xdg-desktop-portal-gtk mutter kwin-wayland \
-tigervnc-standalone-server metacity xfwm4 tzdata fonts-dejavu-core"
+tigervnc-standalone-server metacity xfwm4 tzdata fonts-dejavu-core orca speech-dispatcher \
+speech-dispatcher-audio-plugins"
 
 # install_missing PACKAGE...: installs those of them that are missing.
 install_missing() {
