@@ -2,12 +2,25 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace orvanta {
 namespace {
 
 constexpr char kFilterName[] = "orvanta-activate-on-key";
+
+void catchUpWith(QWidget& window)
+{
+    if (QApplication::activeWindow() == &window || !window.isVisible() ||
+        QApplication::activePopupWidget())
+        return;
+    // A window that a modal dialog blocks never gets the key anyway; the dialog keeps it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window)
+        return;
+    QApplication::setActiveWindow(&window);
+}
 
 class ActivateOnKey : public QObject {
 public:
@@ -24,18 +37,6 @@ protected:
         }
         return false;
     }
-
-private:
-    static void catchUpWith(QWidget& window)
-    {
-        if (QApplication::activeWindow() == &window || !window.isVisible() ||
-            QApplication::activePopupWidget())
-            return;
-        // A window that a modal dialog blocks never gets the key anyway; the dialog keeps it.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window)
-            return;
-        QApplication::setActiveWindow(&window);
-    }
 };
 
 } // namespace
@@ -47,6 +48,14 @@ void installActivateOnKey()
     auto* filter = new ActivateOnKey(qApp);
     filter->setObjectName(QLatin1String(kFilterName));
     qApp->installEventFilter(filter);
+}
+
+void catchUpActiveWindow(QWidget& window)
+{
+    // Only where the keyboard is there already: making a window active that the user has left
+    // would take the keyboard back from the program they went to.
+    if (window.windowHandle() && QGuiApplication::focusWindow() == window.windowHandle())
+        catchUpWith(window);
 }
 
 } // namespace orvanta

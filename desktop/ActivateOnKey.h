@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace orvanta {
 
 /**
@@ -11,5 +13,12 @@ namespace orvanta {
  * the application; installing it again changes nothing.
  */
 void installActivateOnKey();
+
+/**
+ * Makes the window the active one where the desktop has given it the keyboard and Qt has not
+ * caught up (a modal dialog just closed): the screen reader is told of a window only once Qt
+ * counts it active.
+ */
+void catchUpActiveWindow(QWidget& window);
 
 } // namespace orvanta

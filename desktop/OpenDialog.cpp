@@ -1,10 +1,14 @@
 #include "desktop/OpenDialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 
 #include "platform/DisplayText.h"
 #include "platform/ShownPath.h"
+#include "desktop/ActivateOnKey.h"
 #include "desktop/ChooserRequest.h"
 #include "desktop/PortalChooser.h"
 #include "wait/StorageCall.h"
@@ -25,6 +29,22 @@ std::optional<Path> bytesOfShownPath(const QString& shown)
     if (lookup.await(storageWait(InputRule::Hold)) != WaitEnd::Done)
         return std::nullopt;
     return lookup.take();
+}
+
+/**
+ * Closes the popups opened since `before` was the active one, and makes the dialog's parent the
+ * active window again. Under a screen reader Qt before 6.8 can leave the dialog's completion
+ * list open, and then makes no window active: the screen reader says nothing until the next key
+ * (docs/accessibility.md).
+ */
+void comeBackFromDialog(QWidget& parent, const QWidget* before)
+{
+    if (QLibraryInfo::version() >= QVersionNumber(6, 8))
+        return;
+    for (QWidget* popup = QApplication::activePopupWidget(); popup && popup != before;
+         popup = QApplication::activePopupWidget())
+        popup->close();
+    catchUpActiveWindow(*parent.window());
 }
 
 } // namespace
@@ -55,7 +75,10 @@ std::optional<Path> OpenDialog::executeQtDialog(QWidget* parent)
     dialog.setNameFilter(QString::fromStdString(qtNameFilter()));
     if (!fileName_.empty())
         dialog.selectFile(displayText(fileName_));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QWidget* popupBefore = QApplication::activePopupWidget();
+    const int result = dialog.exec();
+    comeBackFromDialog(*parent, popupBefore);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     std::optional<Path> chosen = bytesOfShownPath(dialog.selectedFiles().constFirst());
     if (chosen)

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/SpokenNotice.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -20,6 +21,8 @@ QAccessibleInterface* roleFor(const QString& className, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (qobject_cast<TImage*>(widget))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (qobject_cast<SpokenNotice*>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
 #include "ui/OneLineLabel.h"
+#include "ui/SpokenNotice.h"
 #include "ui/TImage.h"
 #include "ui/Unit2.h"
 
@@ -47,6 +48,33 @@ Control* place(Control* control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
     return control;
 }
+
+/** What a screen reader is told a widget is, given back as it was unless kept. */
+class AccessibleNaming {
+public:
+    explicit AccessibleNaming(QWidget& widget)
+        : widget_(widget)
+        , name_(widget.accessibleName())
+        , description_(widget.accessibleDescription())
+    {
+    }
+    ~AccessibleNaming()
+    {
+        if (kept_)
+            return;
+        widget_.setAccessibleName(name_);
+        widget_.setAccessibleDescription(description_);
+    }
+    AccessibleNaming(const AccessibleNaming&) = delete;
+    AccessibleNaming& operator=(const AccessibleNaming&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    QWidget& widget_;
+    QString name_;
+    QString description_;
+    bool kept_ = false;
+};
 
 } // namespace
 
@@ -108,9 +136,14 @@ void TForm1::createControls()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(285, 54);
 
+    notice_ = new SpokenNotice(*this);
+
+    // The label comes after the four controls, whose order stays; it takes the keyboard once
+    // it names a file.
     setTabOrder(MImageInfo, BOpen);
     setTabOrder(BOpen, Bback);
     setTabOrder(Bback, Bfrw);
+    setTabOrder(Bfrw, Label1);
     MImageInfo->setFocus();
 }
 
@@ -246,6 +279,8 @@ void TForm1::BbackClick(QObject*)
     travel_ = Travel::Back;
     if (const auto file = stepBack(FileList, FileIndex))
         GetJpegFileHeader(*file);
+    else if (!CurrentFile.empty())
+        notice_->say(QStringLiteral("No previous file")); // the screen stays as it is
 }
 
 void TForm1::BfrwClick(QObject*)
@@ -253,6 +288,8 @@ void TForm1::BfrwClick(QObject*)
     travel_ = Travel::Forward;
     if (const auto file = stepForward(FileList, FileIndex))
         GetJpegFileHeader(*file);
+    else if (!CurrentFile.empty())
+        notice_->say(QStringLiteral("No next file"));
 }
 
 void TForm1::GetJpegFileHeader(const Path& path)
@@ -264,6 +301,8 @@ void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
 {
     MImageInfo->clear();
     Label1->setText(visibleText(fileNameOf(file)));
+    // Tab only: a click on a label takes the keyboard nowhere else either.
+    Label1->setFocusPolicy(Qt::TabFocus);
     showReportText(reportText(run.readReport(), file));
     run.removeReport();
     // A decode of a file that changed since goes before the picture of its new bytes takes
@@ -273,6 +312,9 @@ void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
     // file is still the one it read.
     Image1->setPicture(pictureFrom(file, std::move(picture)));
     CurrentFile = file;
+    // Once the report and the name are on screen: a step moves no focus, so nothing else says
+    // which file is shown now.
+    notice_->say(Label1->text());
     showing_.decodeAhead(fileAhead(FileList, FileIndex, static_cast<int>(travel_)));
 }
 
@@ -293,6 +335,14 @@ void TForm1::Image1Click(QObject*)
     const QRect area = window.screenArea(screen);
     window.setOuterBounds(pictureWindowOuter(area, std::nullopt));
     window.setWindowTitle(QStringLiteral("Picture --> ") + visibleText(CurrentFile));
+    // Named before it shows: Orca reads the focused picture as the window becomes active, and
+    // Orca 43 drops a later change of the description. A picture that fails to load leaves the
+    // old one shown, with its name.
+    AccessibleNaming naming(*window.Image1);
+    const QSize size = Image1->pictureSize();
+    window.Image1->setAccessibleName(visibleText(fileNameOf(CurrentFile)));
+    window.Image1->setAccessibleDescription(
+        QStringLiteral("Picture, %1 by %2 pixels").arg(size.width()).arg(size.height()));
     window.showInFront(*this);
 
     // The preview shows CurrentFile's picture: while the file holds the same bytes, the window
@@ -303,7 +353,7 @@ void TForm1::Image1Click(QObject*)
     if (!picture)
         return; // the program is ending, and the storage has not answered
     window.Image1->setPicture(std::move(picture));
-    window.Image1->setAccessibleName(visibleText(fileNameOf(CurrentFile)));
+    naming.keep();
     window.setOuterBounds(pictureWindowOuter(area, window.Image1->pictureSize()));
 }
 

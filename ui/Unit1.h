@@ -19,6 +19,7 @@ class DecodeJob;
 class JpegPicture;
 class ArrowButton;
 class OneLineLabel;
+class SpokenNotice;
 class ReportRun;
 class TImage;
 
@@ -94,6 +95,7 @@ private:
     /** Which way the user last moved through the folder; an Open counts as forward. */
     enum class Travel { Back = -1, Forward = 1 } travel_ = Travel::Forward;
     FileShowing showing_;
+    SpokenNotice* notice_ = nullptr;
     bool outerSizeSettled_ = false;
 };
 

@@ -48,6 +48,10 @@ TForm2::TForm2(QWidget* parent)
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    // The picture holds the keyboard, so that a screen reader names it when the window shows;
+    // it draws no focus frame, and Escape still reaches the window's shortcut.
+    Image1->setFocusPolicy(Qt::StrongFocus);
+    Image1->setFocus();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Image1);

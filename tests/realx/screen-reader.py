@@ -19,9 +19,11 @@ import sys
 
 import pyatspi
 
-from desktop import application, children, dialog_takes_return, fail, focus, keys, \
-    label_becomes, poll, run, type_text
+from desktop import application, children, label_becomes
 from orca_session import OrcaMissing, OrcaSession
+from scenes.open_file import dialog_after_ctrl_o, return_until_closed, type_until_held
+from waits import fail, poll, run
+from x11 import X11
 
 PROGRAM = sys.argv[1]
 SCRATCH = sys.argv[2]
@@ -38,12 +40,9 @@ A_CONTROL = BUTTON + "|Header report|label|Name of the shown file"
 
 # What the program does not yet do for a screen-reader user, and on which Debian releases
 # (Qt 6.4 with Orca 43 on 12, Qt 6.8 with Orca 48 on 13).
+# Qt 6.4 gives the screen reader 100 ms to answer each key, and Orca 43 answers later: a plain Qt
+# window logs these lines too there (docs/accessibility.md).
 EXPECTED_TO_FAIL = {
-    "speaks after Open": {"12"},
-    "a step says the file's name": {"12", "13"},
-    "a step at an end of the list says so": {"12", "13"},
-    "the label follows the buttons in the Tab order": {"12", "13"},
-    "the picture window's picture is named and focused": {"12", "13"},
     "no keyEventError NoReply": {"12"},
 }
 
@@ -111,12 +110,6 @@ def start_program():
     return subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
 
 
-def x_windows(pid, name_pattern):
-    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                            "--name", name_pattern], capture_output=True, timeout=15)
-    return found.stdout.decode().split()
-
-
 def has_state(accessible, state):
     return accessible.getState().contains(state)
 
@@ -135,16 +128,17 @@ class Walk:
     def __init__(self, orca, program, app):
         self.orca = orca
         self.pid = program.pid
+        self.driver = X11(program.pid, managed=True)
         self.app = app
         self.main = poll("the main window on the accessibility bus", 30,
                          lambda: frame_named(app, "Orvanta"))
         self.main_x = poll("the main window on screen", 30,
-                           lambda: x_windows(self.pid, "^Orvanta$"))[0]
+                           lambda: self.driver.matching("^Orvanta$"))[0]
 
     def press(self, *names):
         """Presses keys and returns the mark of what Orca says from then on."""
         mark = self.orca.mark()
-        keys(*names)
+        self.driver.press(*names)
         return mark
 
     def says(self, pattern, mark, what):
@@ -167,7 +161,7 @@ class Walk:
         """Tab until Orca names the report, then once round the four controls. Where Orca
         knew only the window, not the focus (Orca 48 after the start), it takes the first Tab's
         focus silently."""
-        focus(self.main_x)
+        self.driver.focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
             said = self.orca.try_wait_for_speech(A_CONTROL, mark,
@@ -187,17 +181,13 @@ class Walk:
 
     def open_by_keyboard(self, path):
         """Ctrl+O, the path typed into Qt's dialog, Return; returns the mark from Return."""
-        focus(self.main_x)
-        mark = self.press("ctrl+o")
+        mark = self.orca.mark()
+        dialog = dialog_after_ctrl_o(self.driver, self.main_x)
         self.says(r"(?i)dialog", mark, "Ctrl+O")
-        dialog_x = poll("a file dialog after Ctrl+O", 30,
-                        lambda: [w for w in x_windows(self.pid, ".") if w != self.main_x])[0]
-        focus(dialog_x)
-        keys("ctrl+a")
-        type_text(path)
-        mark = self.press("Return")
-        dialog_takes_return(lambda: dialog_x not in x_windows(self.pid, "."),
-                            lambda: keys("Return"))
+        self.driver.focus(dialog)
+        type_until_held(self.driver, dialog, path)
+        mark = self.orca.mark()
+        return_until_closed(self.driver, dialog)
         return mark
 
     def open_file(self, path):
@@ -208,7 +198,7 @@ class Walk:
                                mark, name))
 
     def step(self, key, path):
-        focus(self.main_x)
+        self.driver.focus(self.main_x)
         mark = self.press(key)
         label_becomes(self.main, os.path.basename(path))
         name = "a step says the file's name"
@@ -217,7 +207,7 @@ class Walk:
     def step_at_end(self, key):
         """A step past the last file: nothing changes on screen, so what Orca says is the
         only sign that the key was taken."""
-        focus(self.main_x)
+        self.driver.focus(self.main_x)
         mark = self.press(key)
         name = "a step at an end of the list says so"
         check(name, self.heard(r"(?i)\bno (further|more|next|previous)\b", mark, name))
@@ -225,7 +215,7 @@ class Walk:
     def label_in_tab_order(self, path):
         """The four controls keep their order, and the next Tab reaches the label, which says
         the file's name."""
-        focus(self.main_x)
+        self.driver.focus(self.main_x)
         for _ in range(5):
             mark = self.press("Tab")
             said = self.orca.wait_for_speech(A_CONTROL, mark,
@@ -240,14 +230,14 @@ class Walk:
         check(name, self.heard(r"^" + re.escape(os.path.basename(path)), mark, name))
 
     def picture_window(self, path):
-        focus(self.main_x)
+        self.driver.focus(self.main_x)
         mark = self.press("F11")
         self.says(re.escape("Picture --> " + path), mark, "F11")
         name = "the picture window's picture is named and focused"
         check(name, self.heard(r"Picture, %d by %d pixels" % PICTURE_SIZE, mark, name))
         large_x = poll("the picture window on screen", 30,
-                       lambda: x_windows(self.pid, "^Picture --> "))[0]
-        focus(large_x)
+                       lambda: self.driver.matching("^Picture --> "))[0]
+        self.driver.focus(large_x)
         mark = self.press("Escape")
         self.says(r"Orvanta|Header report|" + BUTTON, mark, "Escape")
 
@@ -261,9 +251,9 @@ class Walk:
               None if re.search(r"(?i)alert", " ".join(self.orca.spoken_since(mark)))
               else f"Orca said {self.orca.spoken_since(mark)}, no alert in it ({said!r})")
         box_x = poll("the error box on screen", 30,
-                     lambda: [w for w in x_windows(self.pid, ".") if w != self.main_x])[0]
-        focus(box_x)
-        keys("Return")
+                     lambda: [w for w in self.driver.matching(".") if w != self.main_x])[0]
+        self.driver.focus(box_x)
+        self.driver.press("Return")
         poll("the error box to close on Return", 30, lambda: not [
             c for c in children(self.app) if c.getRole() == pyatspi.ROLE_ALERT
             and has_state(c, pyatspi.STATE_SHOWING)])
