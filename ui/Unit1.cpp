@@ -24,6 +24,7 @@
 #include "wait/InputFilter.h"
 #include "wait/ProgramEnd.h"
 #include "wait/StorageCall.h"
+#include "ui/AccessibleNaming.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/ArrowButton.h"
 #include "ui/DroppedFile.h"
@@ -48,33 +49,6 @@ Control* place(Control* control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
     return control;
 }
-
-/** What a screen reader is told a widget is, given back as it was unless kept. */
-class AccessibleNaming {
-public:
-    explicit AccessibleNaming(QWidget& widget)
-        : widget_(widget)
-        , name_(widget.accessibleName())
-        , description_(widget.accessibleDescription())
-    {
-    }
-    ~AccessibleNaming()
-    {
-        if (kept_)
-            return;
-        widget_.setAccessibleName(name_);
-        widget_.setAccessibleDescription(description_);
-    }
-    AccessibleNaming(const AccessibleNaming&) = delete;
-    AccessibleNaming& operator=(const AccessibleNaming&) = delete;
-    void keep() { kept_ = true; }
-
-private:
-    QWidget& widget_;
-    QString name_;
-    QString description_;
-    bool kept_ = false;
-};
 
 } // namespace
 
