@@ -19,10 +19,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import threading
 import time
 import tty
+
+from waits import end_program, fail
 
 # Each entry of the log starts with the time; an utterance of several lines goes on in lines
 # that do not. Orca 43 writes "SPEECH OUTPUT: 'words'{voice}", Orca 48 "'words' voice".
@@ -34,11 +35,6 @@ READY_SECONDS = 60
 
 class OrcaMissing(Exception):
     """Orca or speech-dispatcher is not installed: the caller skips."""
-
-
-def _fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
 
 
 class SpeechRecord:
@@ -201,9 +197,9 @@ class OrcaSession:
         deadline = time.monotonic() + READY_SECONDS
         while not os.path.exists(self._socket()):
             if self._speechd.poll() is not None:
-                _fail(f"speech-dispatcher ended with {self._speechd.returncode}")
+                fail(f"speech-dispatcher ended with {self._speechd.returncode}")
             if time.monotonic() > deadline:
-                _fail(f"speech-dispatcher made no socket in {READY_SECONDS} s")
+                fail(f"speech-dispatcher made no socket in {READY_SECONDS} s")
             time.sleep(0.1)
 
     def _start_orca(self):
@@ -221,7 +217,7 @@ class OrcaSession:
             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         log.close()
         if self.record.wait(lambda said: said == STARTED, 0, READY_SECONDS) is None:
-            _fail(f"Orca did not say {STARTED!r} within {READY_SECONDS} s "
+            fail(f"Orca did not say {STARTED!r} within {READY_SECONDS} s "
                   f"(it said {self.record.since(0)})")
 
     def _wait_for_no_other_orca(self):
@@ -229,7 +225,7 @@ class OrcaSession:
         while subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
                              stdout=subprocess.DEVNULL).returncode == 0:
             if time.monotonic() > deadline:
-                _fail(f"another Orca of this user still ran after {READY_SECONDS} s, and "
+                fail(f"another Orca of this user still ran after {READY_SECONDS} s, and "
                       "Orca starts only one for each user")
             time.sleep(0.5)
 
@@ -247,7 +243,7 @@ class OrcaSession:
         what Orca said meanwhile, when none comes within `seconds`."""
         said = self.try_wait_for_speech(pattern, since, seconds)
         if said is None:
-            _fail(f"Orca did not say /{pattern}/ within {seconds} s; it said "
+            fail(f"Orca did not say /{pattern}/ within {seconds} s; it said "
                   f"{self.spoken_since(since)}")
         return said
 
@@ -255,21 +251,14 @@ class OrcaSession:
         """As wait_for_speech, but None when it does not come."""
         found = re.compile(pattern)
         if self._orca is not None and self._orca.poll() is not None:
-            _fail(f"Orca ended with {self._orca.returncode}")
+            fail(f"Orca ended with {self._orca.returncode}")
         return self.record.wait(lambda said: found.search(said) is not None, since, seconds)
 
     # ---- stopping ----
 
     def stop(self):
         for process in (self._orca, self._speechd):
-            if process is None:
-                continue
-            process.terminate()
-            try:
-                process.wait(20)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            end_program(process)
         self._orca = self._speechd = None
         if self._terminal is not None:
             os.close(self._terminal)
