@@ -83,3 +83,11 @@ def frame_named(app, test, what):
 
 def active(frame):
     return frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+
+def holds_text(node, text, depth=0):
+    """Whether an editable text field at or below node holds exactly text."""
+    if node.getRole() == pyatspi.ROLE_TEXT and \
+            node.getState().contains(pyatspi.STATE_EDITABLE) and text_of(node) == text:
+        return True
+    return depth < 8 and any(holds_text(child, text, depth + 1) for child in children(node))

@@ -19,7 +19,7 @@ import sys
 
 import pyatspi
 
-from desktop import application, children, label_becomes
+from desktop import application, children, holds_text, label_becomes
 from orca_session import OrcaMissing, OrcaSession
 from scenes.open_file import dialog_after_ctrl_o, return_until_closed, type_until_held
 from waits import fail, poll, run
@@ -121,6 +121,20 @@ def frame_named(app, name):
     return None
 
 
+class X11WithItsBus(X11):
+    """The X11 driver, which also reads the file dialog's name field on the accessibility bus:
+    under Orca, Qt 6.4 hands every key through the screen reader, and on a busy machine a key
+    of a typed path can go astray."""
+
+    def __init__(self, pid, app):
+        super().__init__(pid, managed=True)
+        self.app = app
+
+    def typed(self, dialog, text):
+        return any(has_state(window, pyatspi.STATE_SHOWING) and holds_text(window, text)
+                   for window in children(self.app) if window.getRole() == pyatspi.ROLE_DIALOG)
+
+
 # ---- the walk ----
 
 
@@ -128,7 +142,7 @@ class Walk:
     def __init__(self, orca, program, app):
         self.orca = orca
         self.pid = program.pid
-        self.driver = X11(program.pid, managed=True)
+        self.driver = X11WithItsBus(program.pid, app)
         self.app = app
         self.main = poll("the main window on the accessibility bus", 30,
                          lambda: frame_named(app, "Orvanta"))

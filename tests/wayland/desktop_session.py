@@ -14,7 +14,7 @@ import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realx"))
-from desktop import active, application, children, frame_named, text_of, \
+from desktop import active, application, children, frame_named, holds_text, text_of, \
     windows_of  # noqa: E402
 from protocol_log import ProtocolLog  # noqa: E402
 from scenes.open_file import open_by_keyboard  # noqa: E402
@@ -48,14 +48,6 @@ def start_program(program, compositor, log_path, picture, home):
     log = open(log_path, "wb")
     return subprocess.Popen([program], env=environment, stdout=log, stderr=log,
                             cwd=os.path.dirname(picture))
-
-
-def holds_text(node, text, depth=0):
-    """Whether an editable text field at or below node holds exactly text."""
-    if node.getRole() == pyatspi.ROLE_TEXT and \
-            node.getState().contains(pyatspi.STATE_EDITABLE) and text_of(node) == text:
-        return True
-    return depth < 8 and any(holds_text(child, text, depth + 1) for child in children(node))
 
 
 def picture_box(frame, name):
