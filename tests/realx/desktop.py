@@ -86,8 +86,12 @@ def active(frame):
 
 
 def holds_text(node, text, depth=0):
-    """Whether an editable text field at or below node holds exactly text."""
-    if node.getRole() == pyatspi.ROLE_TEXT and \
-            node.getState().contains(pyatspi.STATE_EDITABLE) and text_of(node) == text:
-        return True
-    return depth < 8 and any(holds_text(child, text, depth + 1) for child in children(node))
+    """Whether an editable text field at or below node holds exactly text. A part that goes
+    while it is looked at (a dialog's list refilling) holds nothing: the caller asks again."""
+    try:
+        if node.getRole() == pyatspi.ROLE_TEXT and \
+                node.getState().contains(pyatspi.STATE_EDITABLE) and text_of(node) == text:
+            return True
+        return depth < 8 and any(holds_text(child, text, depth + 1) for child in children(node))
+    except GLib.GError:
+        return False
