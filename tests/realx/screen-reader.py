@@ -248,7 +248,11 @@ class Walk:
         mark = self.press("F11")
         self.says(re.escape("Picture --> " + path), mark, "F11")
         name = "the picture window's picture is named and focused"
-        check(name, self.heard(r"Picture, %d by %d pixels" % PICTURE_SIZE, mark, name))
+        # Orca says the focused picture by its description, or, when it is busy (Orca 48 on
+        # two loaded cores), by its name and role alone.
+        picture = r"Picture, %d by %d pixels" % PICTURE_SIZE
+        named = re.escape(os.path.basename(path)) + r" (image|graphic)"
+        check(name, self.heard(picture + "|" + named, mark, name))
         large_x = poll("the picture window on screen", 30,
                        lambda: self.driver.matching("^Picture --> "))[0]
         self.driver.focus(large_x)
