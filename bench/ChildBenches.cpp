@@ -319,6 +319,19 @@ int runBurstChild(int argc, char** argv)
     return 0;
 }
 
+namespace {
+
+/** Whether the rig shows `file` and reported nothing; else the errors go to the parent. */
+bool shownWithoutErrors(const WindowRig& rig, const Path& file, std::ostream& out)
+{
+    if (rig.errors.empty() && rig.form1.currentFile() == file)
+        return true;
+    out << "error " << rig.errors << "\n";
+    return false;
+}
+
+} // namespace
+
 int runBombChild(int argc, char** argv)
 {
     if (argc < 4)
@@ -334,10 +347,8 @@ int runBombChild(int argc, char** argv)
     const Stopwatch windowWatch;
     rig.showPictureWindow();
     const double windowMs = windowWatch.ms();
-    if (!rig.errors.empty() || rig.form1.currentFile() != file) {
-        out << "error " << rig.errors << "\n";
+    if (!shownWithoutErrors(rig, file, out))
         return 1;
-    }
     out << "ok " << openMs << " " << windowMs << " " << test::peakResidentKilobytes() - startup
         << "\n";
     return 0;
@@ -354,10 +365,8 @@ int runScansOpenChild(int argc, char** argv)
     const double before = processorSeconds();
     rig.open(file);
     const double taken = processorSeconds() - before;
-    if (!rig.errors.empty() || rig.form1.currentFile() != file) {
-        out << "error " << rig.errors << "\n";
+    if (!shownWithoutErrors(rig, file, out))
         return 1;
-    }
     out << "ok " << taken << "\n";
     return 0;
 }

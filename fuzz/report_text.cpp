@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <QChar>
 #include <QList>
 #include <QString>
 
+#include "platform/VisibleText.h"
 #include "report/ReportText.h"
 
 namespace {
@@ -17,17 +17,7 @@ namespace {
 /** A character that could break, reorder or hide a line; only '\n' and tab may stay. */
 bool breaksOrHides(char32_t c)
 {
-    if (c == U'\n' || c == U'\t')
-        return false;
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
+    return c != U'\n' && c != U'\t' && orvanta::breaksReordersOrHides(c);
 }
 
 void check(std::string_view bytes, const QString& text)

@@ -6,19 +6,6 @@ namespace orvanta {
 
 namespace {
 
-bool hidesOrMoves(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void appendMarked(QString& text, char32_t c, Tabs tabs)
 {
     if (c == U'\t' && tabs == Tabs::Kept) {
@@ -27,7 +14,7 @@ void appendMarked(QString& text, char32_t c, Tabs tabs)
         text += QChar(static_cast<char16_t>(0x2400 + c));
     } else if (c == 0x7F) {
         text += QChar(u'\u2421');
-    } else if (hidesOrMoves(c)) {
+    } else if (breaksReordersOrHides(c)) {
         text += QStringLiteral("<U+%1>").arg(QString::number(static_cast<uint>(c), 16).toUpper(), 4,
                                              QLatin1Char('0'));
     } else if (QChar::requiresSurrogates(c)) {
@@ -55,6 +42,19 @@ QString visibleText(std::string_view bytes, Tabs tabs)
         appendMarked(text, c, tabs);
     }
     return text;
+}
+
+bool breaksReordersOrHides(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace orvanta

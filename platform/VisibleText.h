@@ -19,4 +19,8 @@ enum class Tabs { Kept, Marked };
  */
 QString visibleText(std::string_view bytes, Tabs tabs = Tabs::Marked);
 
+/** Whether a character could break, reorder or hide what is shown around it: the ones that
+ *  visibleText shows as "<U+XXXX>" or as a Control Picture. */
+bool breaksReordersOrHides(char32_t c);
+
 } // namespace orvanta
