@@ -148,19 +148,19 @@ bool ReportRun::reportReady()
     return toolEnded && ::lstat(reportPath_.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::string ReportRun::readReport() const
+std::string readReportFile(const Path& reportPath)
 {
     // Non-blocking so that a pipe put in the report's place cannot hang the window.
     const FileDescriptor report(
-        ::open(reportPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        ::open(reportPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!report.isOpen() || ::fstat(report.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw Failure("Cannot open file " + reportPath_);
+        throw Failure("Cannot open file " + reportPath);
     if (static_cast<unsigned long long>(status.st_size) > kMemoCapacity)
         throw Failure("Text exceeds memo capacity");
     // The tool may still be writing; one byte over the capacity is enough to know.
     std::string bytes = readAtMost(report.get(), kMemoCapacity + 1,
-                                   static_cast<std::size_t>(status.st_size), reportPath_);
+                                   static_cast<std::size_t>(status.st_size), reportPath);
     if (bytes.size() > kMemoCapacity)
         throw Failure("Text exceeds memo capacity");
     return bytes;

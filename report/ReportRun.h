@@ -17,6 +17,14 @@ namespace orvanta {
  */
 inline constexpr std::size_t kReportLimit = kMemoCapacity + 1;
 
+/**
+ * All bytes of the report file at `reportPath`, for any thread. Throws Failure("Cannot open file
+ * <reportpath>") when it cannot be opened as a regular file without following a symbolic link,
+ * Failure("Text exceeds memo capacity") when it holds more than kMemoCapacity bytes (without
+ * reading them all), and Failure("Cannot read file <reportpath>") when reading it fails.
+ */
+std::string readReportFile(const Path& reportPath);
+
 /** One run of the tool on one file, into a report file of its own. */
 class ReportRun {
 public:
@@ -45,13 +53,8 @@ public:
 
     /** The report file exists and is not a folder, and the tool has ended. Never blocks. */
     bool reportReady();
-    /**
-     * All bytes of the report. Throws Failure("Cannot open file <reportpath>") when it cannot be
-     * opened as a regular file without following a symbolic link, Failure("Text exceeds memo
-     * capacity") when it holds more than kMemoCapacity bytes (without reading them all), and
-     * Failure("Cannot read file <reportpath>") when reading it fails.
-     */
-    std::string readReport() const;
+    /** All bytes of the report (readReportFile). */
+    std::string readReport() const { return readReportFile(reportPath_); }
     /** Deletes the report file; a failure is ignored. */
     void removeReport();
     /**

@@ -4,8 +4,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/VisibleText.h"
+#include "report/LinesInFile.h"
 
 namespace orvanta {
 
@@ -81,15 +83,22 @@ template <typename Take> void forEachLine(std::string_view bytes, Take&& take)
  * Which lines after the first are jhead's own. jhead prints each field once, but a raw value can
  * copy a field just before jhead's own line of it (a make copying the model) or just after (a
  * make copying the make), and the two read alike: a field that shows more than once is no line
- * of jhead's at all. The IPTC part starts at the last heading.
+ * of jhead's at all. A value can also copy a field the file lacks, in the very place jhead would
+ * print it: such a line is one the file holds right after an LF, as no line of jhead's own is.
+ * The IPTC part starts at the last heading.
  */
 class JheadLines {
 public:
-    /** Reads the lines once, as forEachLine gives them, before any is asked about. */
-    explicit JheadLines(std::string_view lines)
+    /**
+     * Reads the lines once, as forEachLine gives them, before any is asked about; `file` is what
+     * jhead read them from.
+     */
+    JheadLines(std::string_view lines, std::string_view file)
     {
         std::array<std::size_t, kFields.size()> seen{};
+        std::vector<std::string_view> all;
         forEachLine(lines, [&](std::size_t index, std::string_view line, bool, bool) {
+            all.push_back(line);
             if (index == 0)
                 return;
             if (line == kIptcHeading) {
@@ -102,6 +111,7 @@ public:
         });
         if (headings_ == 0)
             copies_ = seen;
+        inFile_ = linesAfterLineEnds(file, all);
     }
 
     /** Whether line `index` (after the first) is jhead's own; asked in order. */
@@ -109,6 +119,8 @@ public:
     {
         if (line.empty())
             return last;
+        if (inFile_[index])
+            return false;
         if (headings_ > 0 && index == heading_)
             return headings_ == 1;
         if (headings_ > 0 && index > heading_)
@@ -124,12 +136,13 @@ private:
     std::size_t heading_ = 0;
     std::size_t headings_ = 0;
     std::array<std::size_t, kFields.size()> copies_{};
+    std::vector<bool> inFile_;
     std::size_t printed_ = 0; // the file name
 };
 
 } // namespace
 
-QString reportText(std::string_view bytes, std::string_view shownFile)
+QString reportText(std::string_view bytes, std::string_view shownFile, std::string_view file)
 {
     bytes = bytes.substr(0, bytes.find('\0'));
     const bool fromJhead = bytes.substr(0, kFileNameField.size()) == kFileNameField;
@@ -145,7 +158,7 @@ QString reportText(std::string_view bytes, std::string_view shownFile)
         // From the name's LF on: an empty first line stands for the name's, and is shown above.
         lines = bytes.substr(nameLine.size() - 1);
     }
-    JheadLines jhead(fromJhead ? lines : std::string_view());
+    JheadLines jhead(fromJhead ? lines : std::string_view(), file);
     forEachLine(lines, [&](std::size_t index, std::string_view line, bool ended, bool last) {
         if (index == 0 && named)
             return;

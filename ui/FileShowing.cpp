@@ -1,16 +1,30 @@
 #include "ui/FileShowing.h"
 
+#include <string_view>
 #include <utility>
 
 #include "desktop/BusyCursor.h"
 #include "picture/DecodeJob.h"
+#include "platform/Failure.h"
 #include "platform/PathRules.h"
 #include "platform/RegularFile.h"
 #include "report/ReportRun.h"
+#include "report/ReportText.h"
 #include "report/ToolLookup.h"
 #include "wait/StorageCall.h"
 
 namespace orvanta {
+
+namespace {
+
+std::string_view bytesOf(const PictureSource& picture)
+{
+    if (!picture.bytes)
+        return {};
+    return {reinterpret_cast<const char*>(picture.bytes->data()), picture.bytes->size()};
+}
+
+} // namespace
 
 FileShowing::FileShowing(QWidget& window, Show show)
     : window_(window)
@@ -43,10 +57,10 @@ void FileShowing::showWhenReported(Path file)
     for (;;) {
         // Going out of scope stops a superseded tool at once; it is reaped when it ends.
         ReportRun run(findJhead(), file, reportFolder_);
-        PictureSource picture;
+        GatheredFile gathered;
         WaitEnd end = waitForReport(run, file);
         if (end == WaitEnd::Done)
-            end = waitForPicture(file, picture);
+            end = waitForGathering(run, file, gathered);
         switch (end) {
         case WaitEnd::TakenOver:
             file = std::move(*std::exchange(newest_, std::nullopt));
@@ -56,7 +70,7 @@ void FileShowing::showWhenReported(Path file)
             forCall_ = {};
             return;
         case WaitEnd::Done:
-            show_(run, file, std::move(picture));
+            show_(run, file, std::move(gathered));
             return;
         }
     }
@@ -80,17 +94,27 @@ WaitEnd FileShowing::waitForReport(ReportRun& run, const Path& file)
                     .line = &line_});
 }
 
-WaitEnd FileShowing::waitForPicture(const Path& file, PictureSource& picture)
+WaitEnd FileShowing::waitForGathering(const ReportRun& run, const Path& file,
+                                      GatheredFile& gathered)
 {
     // The file is looked at before the report is shown, so that showing it all runs as one
-    // piece; a failure to read it is raised where the picture is loaded.
-    if (!hasPictureExtension(file))
-        return WaitEnd::Done;
+    // piece; a failure to read it is raised where the picture is loaded. Its bytes, as big as
+    // the file, are searched here too, for the lines of the report a value ran on to.
     const std::shared_ptr<DecodeJob> early = forCall_.file == file ? forCall_.job : nullptr;
-    StorageCall<PictureSource> gather([file, early] { return readPictureSource(file, early); });
+    StorageCall<GatheredFile> gather([file, early, report = run.reportPath()] {
+        GatheredFile found;
+        if (hasPictureExtension(file))
+            found.picture = readPictureSource(file, early);
+        try {
+            found.reportText = reportText(readReportFile(report), file, bytesOf(found.picture));
+        } catch (const Failure&) {
+            found.reportFailure = std::current_exception();
+        }
+        return found;
+    });
     const WaitEnd end = gather.await(storageWait(InputRule::LetThrough, &line_));
     if (end == WaitEnd::Done)
-        picture = gather.take();
+        gathered = gather.take();
     return end;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 #include "picture/PictureFile.h"
 #include "platform/Path.h"
@@ -22,6 +25,15 @@ struct ReportWait {
     int tests = 50;
 };
 
+/** What a worker gathered to show a file once jhead had ended. */
+struct GatheredFile {
+    PictureSource picture;
+    /** The text box's text, made from the report and the file's bytes as the picture's read. */
+    QString reportText;
+    /** Why the report could not be read; it is raised where the report would show. */
+    std::exception_ptr reportFailure;
+};
+
 /**
  * Showing one file in the main window, all but the widgets: jhead's report run and its wait,
  * the picture gathered meanwhile, and the decodes held for the newest call and for the file a
@@ -29,8 +41,8 @@ struct ReportWait {
  */
 class FileShowing {
 public:
-    /** Shows what a showing found: the report's run, the file, the picture's bytes. */
-    using Show = std::function<void(ReportRun& run, const Path& file, PictureSource picture)>;
+    /** Shows what a showing found: the report's run, the file, what was gathered. */
+    using Show = std::function<void(ReportRun& run, const Path& file, GatheredFile gathered)>;
 
     FileShowing(QWidget& window, Show show);
 
@@ -54,7 +66,7 @@ private:
     };
     void showWhenReported(Path file);
     WaitEnd waitForReport(ReportRun& run, const Path& file);
-    WaitEnd waitForPicture(const Path& file, PictureSource& picture);
+    WaitEnd waitForGathering(const ReportRun& run, const Path& file, GatheredFile& gathered);
     std::shared_ptr<DecodeJob> takeDecodeFor(const Path& file);
 
     QWidget& window_;

@@ -16,7 +16,6 @@
 #include "platform/ProgramFile.h"
 #include "platform/VisibleText.h"
 #include "report/ReportRun.h"
-#include "report/ReportText.h"
 #include "desktop/BusyCursor.h"
 #include "desktop/PictureWindowBounds.h"
 #include "desktop/WindowGeometry.h"
@@ -54,8 +53,8 @@ Control* place(Control* control, int left, int top, int width, int height)
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
-    , showing_(*this, [this](ReportRun& run, const Path& file, PictureSource picture) {
-        showReport(run, file, std::move(picture));
+    , showing_(*this, [this](ReportRun& run, const Path& file, GatheredFile gathered) {
+        showReport(run, file, std::move(gathered));
     })
 {
     installAccessibleRoles();
@@ -271,20 +270,22 @@ void TForm1::GetJpegFileHeader(const Path& path)
     showing_.show(path);
 }
 
-void TForm1::showReport(ReportRun& run, const Path& file, PictureSource picture)
+void TForm1::showReport(ReportRun& run, const Path& file, GatheredFile gathered)
 {
     MImageInfo->clear();
     Label1->setText(visibleText(fileNameOf(file)));
     // Tab only: a click on a label takes the keyboard nowhere else either.
     Label1->setFocusPolicy(Qt::TabFocus);
-    showReportText(reportText(run.readReport(), file));
+    if (gathered.reportFailure)
+        std::rethrow_exception(gathered.reportFailure);
+    showReportText(gathered.reportText);
     run.removeReport();
     // A decode of a file that changed since goes before the picture of its new bytes takes
     // memory.
     showing_.letCallDecodeGo();
     // Made from the file's bytes as a worker found them just now: the call's decode's, when the
     // file is still the one it read.
-    Image1->setPicture(pictureFrom(file, std::move(picture)));
+    Image1->setPicture(pictureFrom(file, std::move(gathered.picture)));
     CurrentFile = file;
     // Once the report and the name are on screen: a step moves no focus, so nothing else says
     // which file is shown now.

@@ -83,7 +83,7 @@ private:
     bool takeFileDrop(QEvent* event);
     void openDropLater(const Path& chosen);
     void keepDesignedOuterSize();
-    void showReport(ReportRun& run, const Path& file, PictureSource picture);
+    void showReport(ReportRun& run, const Path& file, GatheredFile gathered);
     void showReportText(const QString& text);
     std::optional<Paths> listOffThread(const Path& folder);
     /** The picture of a file as loadPictureFile makes it, read off the window's thread; null

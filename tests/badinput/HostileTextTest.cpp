@@ -123,6 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    u"Camera model : X\n\u21b3 Resolution   : 4000 x 3000\n"
                    u"\u21b3 Resolution   : 24 x 16"},
+        // The file has no date and no city: only its bytes tell these lines from jhead's.
+        HeaderCase{"ModelRunsOnToADateTheFileLacks",
+                   [] {
+                       return test::withExif(picture(),
+                                             {{0x010F, 2, "Orvanta"},
+                                              {0x0110, 2, "X\nDate/Time    : 2001:01:01 10:00:00"}});
+                   },
+                   u"Camera model : X\n\u21b3 Date/Time    : 2001:01:01 10:00:00\n"},
+        HeaderCase{"CaptionRunsOnToACityTheFileLacks",
+                   [] { return test::withIptc(picture(), {{0x78, "Sunset\nCity          : Oslo"}}); },
+                   u"Caption       : Sunset\n\u21b3 City          : Oslo"},
         HeaderCase{"CommentWithSeparators",
                    [] {
                        return test::withComment(picture(), "x\xe2\x80\xa8"

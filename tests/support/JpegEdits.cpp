@@ -214,4 +214,24 @@ Bytes withComment(const Bytes& jpeg, std::string_view text)
     return withSegmentAfterStart(jpeg, 0xFE, Bytes(text.begin(), text.end()));
 }
 
+Bytes withIptc(const Bytes& jpeg, const std::vector<IptcText>& entries)
+{
+    // Photoshop's resource block 0x0404, unnamed, holding record 2's datasets.
+    Bytes data;
+    for (const IptcText& entry : entries) {
+        data.insert(data.end(), {0x1C, 0x02, entry.dataset,
+                                 static_cast<unsigned char>(entry.value.size() >> 8),
+                                 static_cast<unsigned char>(entry.value.size() & 0xFF)});
+        data.insert(data.end(), entry.value.begin(), entry.value.end());
+    }
+    const std::string_view start("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22);
+    Bytes payload(start.begin(), start.end());
+    for (const int shift : {24, 16, 8, 0})
+        payload.push_back(static_cast<unsigned char>(data.size() >> shift));
+    payload.insert(payload.end(), data.begin(), data.end());
+    // jhead reads on only while 16 bytes are left.
+    payload.insert(payload.end(), 16, 0);
+    return withSegmentAfterStart(jpeg, 0xED, payload);
+}
+
 } // namespace orvanta::test

@@ -53,6 +53,15 @@ ExifText userComment(std::string_view text);
 Bytes withExif(const Bytes& jpeg, const std::vector<ExifText>& ifd0,
                const std::vector<ExifText>& exifEntries = {});
 
+/** One IPTC dataset of record 2: 0x78 is the caption, 0x5A the city. */
+struct IptcText {
+    unsigned char dataset = 0;
+    std::string value;
+};
+
+/** bytes with a Photoshop (APP13) segment of these IPTC datasets right after SOI. */
+Bytes withIptc(const Bytes& jpeg, const std::vector<IptcText>& entries);
+
 /** bytes with a comment (COM) segment holding text right after SOI. */
 Bytes withComment(const Bytes& jpeg, std::string_view text);
 
