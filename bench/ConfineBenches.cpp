@@ -1,15 +1,22 @@
 // What running jhead confined costs: jhead on the 24 MP camera-like file, alone and through
-// orvanta-confine as the program runs it, the two taken in turn in every repetition.
+// orvanta-confine as the program runs it, the two taken in turn in every repetition. And what
+// making the text box's text of its report costs, the file's bytes searched, against jhead alone.
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <QProcess>
 
 #include "bench/Benches.h"
 #include "bench/FigureTable.h"
 #include "bench/ProcessTiming.h"
+#include "bench/Stopwatch.h"
+#include "platform/RegularFile.h"
 #include "report/ReportRun.h"
+#include "report/ReportText.h"
 #include "report/ToolLookup.h"
 
 namespace orvanta::bench {
@@ -55,6 +62,39 @@ void confinedFigure(benchmark::State& state, const std::string& picture)
     }
 }
 
+std::string reportOf(const std::string& picture)
+{
+    QProcess jhead;
+    jhead.start(QString::fromStdString(findJhead()), {QString::fromStdString(picture)});
+    if (!jhead.waitForFinished(60000))
+        throw std::runtime_error("jhead did not end");
+    return jhead.readAllStandardOutput().toStdString();
+}
+
+void reportTextFigure(benchmark::State& state, const std::string& picture)
+{
+    const ToolCommands commands = toolCommands(picture);
+    const std::string report = reportOf(picture);
+    const std::vector<unsigned char> bytes = regularFileBytes(picture);
+    const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (auto _ : state) {
+        qsizetype shown = 0;
+        const TimedPair pair = timeInTurn(
+            [&] {
+                const Stopwatch watch;
+                shown = reportText(report, picture, file).size();
+                return watch.ms();
+            },
+            [&] { return timeProcessMs(commands.alone); });
+        if (shown == 0) {
+            state.SkipWithError("the report made no text");
+            break;
+        }
+        state.SetIterationTime(pair.ours / 1000);
+        recordFigure(state, pair.ours, pair.reference, pair.reference);
+    }
+}
+
 } // namespace
 
 void registerConfineBenches(const Fixtures& fixtures)
@@ -67,6 +107,8 @@ void registerConfineBenches(const Fixtures& fixtures)
                    unconfinedFigure, picture->path);
     registerFigure({"tool/confined", "ms", "jhead alone", "jhead alone + 15 ms"},
                    repetitionsFor(kRepetitions), confinedFigure, picture->path);
+    registerFigure({"report/text", "ms", "jhead alone", "jhead alone"},
+                   repetitionsFor(kRepetitions), reportTextFigure, picture->path);
 }
 
 } // namespace orvanta::bench

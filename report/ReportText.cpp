@@ -65,6 +65,32 @@ std::optional<std::size_t> fieldOf(std::string_view line)
     return std::nullopt;
 }
 
+/**
+ * The part of `file` jhead reads to report on it: up to the end of the first scan's header,
+ * each marker found as jhead finds one, in the first byte after a 0xFF that is not 0xFF. What
+ * jhead prints of the file comes from there. Where that end cannot be found, the whole file.
+ */
+std::string_view readByJhead(std::string_view file)
+{
+    const auto byte = [file](std::size_t at) { return static_cast<unsigned char>(file[at]); };
+    if (!file.starts_with("\xff\xd8"sv))
+        return file;
+    for (std::size_t at = 2;;) {
+        std::size_t marker = at + 1;
+        while (marker < file.size() && !(byte(marker) != 0xFF && byte(marker - 1) == 0xFF))
+            ++marker;
+        if (marker + 2 >= file.size())
+            return file;
+        const std::size_t length = std::size_t{byte(marker + 1)} << 8 | byte(marker + 2);
+        const std::size_t end = marker + 1 + length;
+        if (length < 2 || end > file.size() || byte(marker) == 0xD9)
+            return file;
+        if (byte(marker) == 0xDA)
+            return file.substr(0, end);
+        at = end;
+    }
+}
+
 /** Calls take(index, line, ended, last) for each line, its line end (LF or CR LF) cut off. */
 template <typename Take> void forEachLine(std::string_view bytes, Take&& take)
 {
@@ -158,7 +184,7 @@ QString reportText(std::string_view bytes, std::string_view shownFile, std::stri
         // From the name's LF on: an empty first line stands for the name's, and is shown above.
         lines = bytes.substr(nameLine.size() - 1);
     }
-    JheadLines jhead(fromJhead ? lines : std::string_view(), file);
+    JheadLines jhead(fromJhead ? lines : std::string_view(), readByJhead(file));
     forEachLine(lines, [&](std::size_t index, std::string_view line, bool ended, bool last) {
         if (index == 0 && named)
             return;
