@@ -41,5 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view firstLine = bytes.substr(0, bytes.find('\n'));
     const std::string_view named = firstLine.substr(std::min<std::size_t>(15, firstLine.size()));
     check(bytes, orvanta::reportText(bytes, named));
+    // The file's bytes as its second half, searched where jhead reads a JPEG file.
+    check(bytes, orvanta::reportText(bytes, named, bytes.substr(bytes.size() / 2)));
     return 0;
 }
