@@ -90,6 +90,7 @@ struct JheadCase {
     const char* name;
     std::string middle;
     const char16_t* shown;
+    std::string_view file = {}; // the bytes jhead read
 };
 
 void PrintTo(const JheadCase& c, std::ostream* os)
@@ -105,7 +106,7 @@ TEST_P(JheadLinesTest, ShowLikeThis)
     const JheadCase& c = GetParam();
     const QString before =
         QStringLiteral("File name    : /p/a.jpg\nFile size    : 12 bytes\nCamera make  : Canon\n");
-    EXPECT_EQ(reportText(jheadReport(c.middle)),
+    EXPECT_EQ(reportText(jheadReport(c.middle), {}, c.file),
               before + QString::fromUtf16(c.shown) + QLatin1Char('\n'));
 }
 
@@ -145,74 +146,52 @@ INSTANTIATE_TEST_SUITE_P(
                   u"SuplementalCategories: a\nCity          : x\n\u21b3 Resolution   : 1 x 1\n"}),
     [](const ::testing::TestParamInfo<JheadCase>& info) { return std::string(info.param.name); });
 
-struct FileCase {
-    const char* name;
-    std::string middle;
-    std::string_view file; // the bytes jhead read
-    const char16_t* shown;
-};
-
-void PrintTo(const FileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class FileHeldLinesTest : public ::testing::TestWithParam<FileCase> {};
-
 // A line in jhead's place and shape is still a value run on when the file holds it after an LF.
-TEST_P(FileHeldLinesTest, ShowLikeThis)
-{
-    const FileCase& c = GetParam();
-    const QString before =
-        QStringLiteral("File name    : /p/a.jpg\nFile size    : 12 bytes\nCamera make  : Canon\n");
-    EXPECT_EQ(reportText(jheadReport(c.middle), {}, c.file),
-              before + QString::fromUtf16(c.shown) + QLatin1Char('\n'));
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FileHeldLinesTest,
+    FileHeld, JheadLinesTest,
     ::testing::Values(
-        FileCase{"FieldTheFileLacks", "Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n",
-                 "\xff\xd8X\nDate/Time    : 2001:01:01 10:00:00\0"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001:01:01 10:00:00\n"},
-        FileCase{"FieldsTheFileHas", "Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n",
-                 "\xff\xd8X\0" "2001:01:01 10:00:00\0"sv,
-                 u"Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n"},
+        JheadCase{"FieldTheFileLacks", "Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001:01:01 10:00:00\n",
+                  "\xff\xd8X\nDate/Time    : 2001:01:01 10:00:00\0"sv},
+        JheadCase{"FieldsTheFileHas", "Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n",
+                  u"Camera model : X\nDate/Time    : 2001:01:01 10:00:00\n",
+                  "\xff\xd8X\0"
+                  "2001:01:01 10:00:00\0"sv},
         // jhead cuts a value short: the line is the start of what follows the LF.
-        FileCase{"CutShort", "Camera model : X\nDate/Time    : 2001\n",
-                 "X\nDate/Time    : 2001:01:01 10:00:00"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001\n"},
-        FileCase{"AfterCrLf", "Camera model : X\r\nDate/Time    : 2001\n", "X\r\nDate/Time    : 2001"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001\n"},
-        // The file holds more after it than the line shows: that much is not what jhead printed.
-        FileCase{"LongerThanTheFilesLine", "Camera model : X\nDate/Time    : 2001:01:01\n",
-                 "X\nDate/Time    : 2001\n:01:01"sv,
-                 u"Camera model : X\nDate/Time    : 2001:01:01\n"},
-        FileCase{"NotAfterALineEnd", "Camera model : X\nDate/Time    : 2001\n",
-                 "X Date/Time    : 2001\rDate/Time    : 2001"sv,
-                 u"Camera model : X\nDate/Time    : 2001\n"},
+        JheadCase{"CutShort", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001\n",
+                  "X\nDate/Time    : 2001:01:01 10:00:00"sv},
+        JheadCase{"AfterCrLf", "Camera model : X\r\nDate/Time    : 2001\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001\n", "X\r\nDate/Time    : 2001"sv},
+        // The file holds less after the LF than the line shows: that is not what jhead printed.
+        JheadCase{"LongerThanTheFilesLine", "Camera model : X\nDate/Time    : 2001:01:01\n",
+                  u"Camera model : X\nDate/Time    : 2001:01:01\n",
+                  "X\nDate/Time    : 2001\n:01:01"sv},
+        JheadCase{"NotAfterALineEnd", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\nDate/Time    : 2001\n",
+                  "X Date/Time    : 2001\rDate/Time    : 2001"sv},
         // jhead reads a JPEG file up to its first scan's header, finding markers as it does.
-        FileCase{"InASegmentBeforeTheScan", "Camera model : X\nDate/Time    : 2001\n",
-                 "\xff\xd8\xff\xfe\x00\x17X\nDate/Time    : 2001\xff\xda\x00\x02\x00"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001\n"},
-        FileCase{"AmongBytesJheadSkips", "Camera model : X\nDate/Time    : 2001\n",
-                 "\xff\xd8X\nDate/Time    : 2001\xff\xff\xda\x00\x02\x00"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001\n"},
-        FileCase{"AfterTheScansHeader", "Camera model : X\nDate/Time    : 2001\n",
-                 "\xff\xd8\xff\xda\x00\x03\x00X\nDate/Time    : 2001"sv,
-                 u"Camera model : X\nDate/Time    : 2001\n"},
-        FileCase{"NoScanFound", "Camera model : X\nDate/Time    : 2001\n",
-                 "\xff\xd8\xff\xfe\x00\x02\xff\xd9X\nDate/Time    : 2001"sv,
-                 u"Camera model : X\n\u21b3 Date/Time    : 2001\n"},
-        FileCase{"IptcLineRunOn",
-                 "======= IPTC data: =======\nCaption       : Sunset\nCity          : Oslo\n",
-                 "\x1c\x02\x78\x00\x19Sunset\nCity          : Oslo"sv,
-                 u"======= IPTC data: =======\nCaption       : Sunset\n"
-                 u"\u21b3 City          : Oslo\n"},
-        FileCase{"IptcHeadingRunOn", "Comment      : a\n======= IPTC data: =======\n",
-                 "a\n======= IPTC data: ======="sv,
-                 u"Comment      : a\n\u21b3 ======= IPTC data: =======\n"}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+        JheadCase{"InASegmentBeforeTheScan", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001\n",
+                  "\xff\xd8\xff\xfe\x00\x17X\nDate/Time    : 2001\xff\xda\x00\x02\x00"sv},
+        JheadCase{"AmongBytesJheadSkips", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001\n",
+                  "\xff\xd8X\nDate/Time    : 2001\xff\xff\xda\x00\x02\x00"sv},
+        JheadCase{"AfterTheScansHeader", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\nDate/Time    : 2001\n",
+                  "\xff\xd8\xff\xda\x00\x03\x00X\nDate/Time    : 2001"sv},
+        JheadCase{"NoScanFound", "Camera model : X\nDate/Time    : 2001\n",
+                  u"Camera model : X\n\u21b3 Date/Time    : 2001\n",
+                  "\xff\xd8\xff\xfe\x00\x02\xff\xd9X\nDate/Time    : 2001"sv},
+        JheadCase{"IptcLineRunOn",
+                  "======= IPTC data: =======\nCaption       : Sunset\nCity          : Oslo\n",
+                  u"======= IPTC data: =======\nCaption       : Sunset\n"
+                  u"\u21b3 City          : Oslo\n",
+                  "\x1c\x02\x78\x00\x19Sunset\nCity          : Oslo"sv},
+        JheadCase{"IptcHeadingRunOn", "Comment      : a\n======= IPTC data: =======\n",
+                  u"Comment      : a\n\u21b3 ======= IPTC data: =======\n",
+                  "a\n======= IPTC data: ======="sv}),
+    [](const ::testing::TestParamInfo<JheadCase>& info) { return std::string(info.param.name); });
 
 struct NamedCase {
     const char* name;
