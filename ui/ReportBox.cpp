@@ -58,8 +58,10 @@ void ReportBox::forEachContinuedLine(const LineVisitor& visit) const
             // The first visual line is the logical line's own start; every later one continues it.
             for (int i = 1; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
-                visit(block.position() + line.textStart(),
-                      line.rect().translated(blockTopLeft + layout->position()));
+                const QRectF lineInViewport =
+                    line.rect().translated(blockTopLeft + layout->position());
+                if (lineInViewport.bottom() > 0 && lineInViewport.top() < viewBottom)
+                    visit(block.position() + line.textStart(), lineInViewport);
             }
         }
         blockTopLeft.ry() += blockBoundingRect(block).height();

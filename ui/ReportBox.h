@@ -20,7 +20,8 @@ public:
 
     /** The gutter the marks are drawn in. */
     QWidget* gutter() const { return gutter_; }
-    /** Where each marked visual line starts (a document position), for the lines in view. */
+    /** Where each marked visual line starts (a document position), for the lines at least partly
+     *  in view. */
     QList<int> continuedLineStarts() const;
     /** Draws the gutter's marks; called by the gutter's own paint. */
     void paintGutter(QPaintEvent* event);

@@ -187,29 +187,30 @@ QString ReportBoxAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
     return textOver(boundariesAt(offset, boundaryType), startOffset, endOffset);
 }
 
+// Before and after a line are the neighbouring logical lines, nothing past either end. Every
+// other boundary answers as Qt's own, which gives the same one again where it finds none.
 QString ReportBoxAccessible::textBeforeOffset(int offset,
                                               QAccessible::TextBoundaryType boundaryType,
                                               int* startOffset, int* endOffset) const
 {
-    const int start = boundariesAt(offset, boundaryType).first;
-    // Nothing lies before the first one (Qt's own would answer the first one again).
-    if (start == 0)
+    const std::pair<int, int> current = boundariesAt(offset, boundaryType);
+    if (current.first > 0)
+        return textOver(boundariesAt(current.first - 1, boundaryType), startOffset, endOffset);
+    if (boundaryType == QAccessible::LineBoundary)
         return textOver({0, 0}, startOffset, endOffset);
-    return textOver(boundariesAt(start - 1, boundaryType), startOffset, endOffset);
+    return textOver(current, startOffset, endOffset);
 }
 
 QString ReportBoxAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const
 {
     const std::pair<int, int> current = boundariesAt(offset, boundaryType);
-    std::pair<int, int> after = boundariesAt(current.second, boundaryType);
-    // A line's end is its line break, still its own; the next one starts after it.
-    if (after == current) {
-        if (current.second >= characterCount())
-            return textOver({characterCount(), characterCount()}, startOffset, endOffset);
-        after = boundariesAt(current.second + 1, boundaryType);
-    }
-    return textOver(after, startOffset, endOffset);
+    if (boundaryType != QAccessible::LineBoundary)
+        return textOver(boundariesAt(current.second, boundaryType), startOffset, endOffset);
+    // A line ends before its line break; the next line starts after it.
+    if (current.second >= characterCount())
+        return textOver({characterCount(), characterCount()}, startOffset, endOffset);
+    return textOver(boundariesAt(current.second + 1, boundaryType), startOffset, endOffset);
 }
 
 QRect ReportBoxAccessible::characterRect(int offset) const
