@@ -306,19 +306,25 @@ class Walk:
             fail(f"Tab did not bring Orca to the report: {self.orca.spoken_since(mark)}")
         mark = self.press("ctrl+Home")
         self.orca.try_wait_for_speech(r"File name", mark, SPEECH_SECONDS)
-        whole = r"Comment\W+a comment from the picture.*fake\.jpg"
+        whole = r"^Comment\W+a comment from the picture.*fake\.jpg$"
         heard = []
+
+        def lines():
+            # What Orca says of a selection going (Orca 48 on the first Down) holds several
+            # lines; only what it says alone is a line.
+            return [said.strip() for said in heard if not re.search("[\n\u2029]", said)]
+
         for _ in range(12):
             mark = self.press("Down")
             # A key that went astray says nothing; the next one goes on.
             self.orca.try_wait_for_speech(r".", mark, EXPECTED_SPEECH_SECONDS)
             heard += self.orca.spoken_since(mark)
-            if any(re.search(whole, said) for said in heard):
+            if any(re.search(whole, said) for said in lines()):
                 break
         print(f"Down through the report: {heard}")
-        tail_alone = [said for said in heard if re.match(r"\W*File name\W+fake\.jpg", said)]
+        tail_alone = [said for said in lines() if re.match(r"\W*File name\W+fake\.jpg", said)]
         name = "a wrapped line is said whole, its label first"
-        check(name, None if any(re.search(whole, said) for said in heard) and not tail_alone
+        check(name, None if any(re.search(whole, said) for said in lines()) and not tail_alone
               else f"Orca said {heard}")
 
 
