@@ -73,7 +73,8 @@ void ReportBox::paintGutter(QPaintEvent* event)
     QPainter painter(gutter_);
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    // A mark that has to be seen, not a hint: the text's own colour.
+    painter.setPen(palette().color(QPalette::Text));
     const int width = gutter_->width();
     forEachContinuedLine([&](int, const QRectF& line) {
         const QRectF beside(0, line.top(), width, line.height());
