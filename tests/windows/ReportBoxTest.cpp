@@ -16,10 +16,10 @@
 namespace orvanta {
 namespace {
 
-const QString longComment =
-    QStringLiteral("Comment      : ") + QString(48, u'x') + QStringLiteral(" File name    : fake.jpg");
-const QString longPath = QStringLiteral("File name    : /") + QStringLiteral("photos/").repeated(12) +
-                         QStringLiteral("a.jpg");
+const QString longComment = QStringLiteral("Comment      : ") + QString(48, u'x') +
+                            QStringLiteral(" File name    : fake.jpg");
+const QString longPath = QStringLiteral("File name    : /") +
+                         QStringLiteral("photos/").repeated(12) + QStringLiteral("a.jpg");
 const QString shortLines = QStringLiteral("File size    : 4032 bytes\nCamera make  : Canon");
 
 /** One visual line of the box as its caret meets it, moving down from the top. */
@@ -155,20 +155,25 @@ TEST_F(ReportBoxTest, ReadsALineAsTheWholeLogicalLine)
     ASSERT_GT(inTail, wrapped.first()) << "the offset lies in the comment's wrapped tail";
 
     const std::vector<Reading> readings = {
-        {"the line in a wrapped tail", QAccessible::LineBoundary, Reading::At, inTail,
-         longComment, commentStart, commentEnd},
+        {"the line in a wrapped tail", QAccessible::LineBoundary, Reading::At, inTail, longComment,
+         commentStart, commentEnd},
         {"the line before a wrapped tail", QAccessible::LineBoundary, Reading::Before, inTail,
          first, 0, commentStart - 1},
         {"the line after a wrapped tail", QAccessible::LineBoundary, Reading::After, inTail, last,
          lastStart, count},
-        {"the line at a line end", QAccessible::LineBoundary, Reading::At, commentEnd,
-         longComment, commentStart, commentEnd},
+        {"the line at a line end", QAccessible::LineBoundary, Reading::At, commentEnd, longComment,
+         commentStart, commentEnd},
         {"the line after a line end", QAccessible::LineBoundary, Reading::After, commentEnd, last,
          lastStart, count},
         {"the first line", QAccessible::LineBoundary, Reading::At, 0, first, 0, commentStart - 1},
         {"nothing before the first line", QAccessible::LineBoundary, Reading::Before, 3, {}, 0, 0},
-        {"nothing after the last line", QAccessible::LineBoundary, Reading::After, lastStart, {},
-         count, count},
+        {"nothing after the last line",
+         QAccessible::LineBoundary,
+         Reading::After,
+         lastStart,
+         {},
+         count,
+         count},
         {"the character in a wrapped tail", QAccessible::CharBoundary, Reading::At, inTail,
          QStringLiteral("f"), inTail, inTail + 1},
         {"the character before it", QAccessible::CharBoundary, Reading::Before, inTail,
@@ -212,7 +217,8 @@ TEST_F(ReportBoxTest, ReadsEveryOtherBoundaryAsQtsOwnTextBox)
               nullptr);
 
     // Qt's own warns where it looks before the text's start; the box does not.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const int count = static_cast<int>(text.size());
     for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
                                 QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary}) {
@@ -243,9 +249,11 @@ TEST_F(ReportBoxTest, TakesEditsAndStatesWhatItIs)
 {
     const QString line = QStringLiteral("Camera make  : Canon");
     const std::vector<Edit> edits = {
-        {"insert", Edit::Insert, 15, 15, QStringLiteral("EOS "), QStringLiteral("Camera make  : EOS Canon")},
+        {"insert", Edit::Insert, 15, 15, QStringLiteral("EOS "),
+         QStringLiteral("Camera make  : EOS Canon")},
         {"delete", Edit::Delete, 0, 7, {}, QStringLiteral("make  : Canon")},
-        {"replace", Edit::Replace, 15, 20, QStringLiteral("Nikon"), QStringLiteral("Camera make  : Nikon")},
+        {"replace", Edit::Replace, 15, 20, QStringLiteral("Nikon"),
+         QStringLiteral("Camera make  : Nikon")},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
