@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
+#include <QTextCursor>
 
 #include "ui/ReportBox.h"
 #include "ui/ReportBoxAccessible.h"
