@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/ReportBox.h"
+#include "ui/ReportBoxAccessible.h"
 #include "ui/SpokenNotice.h"
 #include "ui/TImage.h"
 #include "ui/Unit1.h"
@@ -23,6 +25,8 @@ QAccessibleInterface* roleFor(const QString& className, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (qobject_cast<SpokenNotice*>(widget))
         return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (auto* report = qobject_cast<ReportBox*>(widget))
+        return new ReportBoxAccessible(report);
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QKeySequence>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -29,6 +28,7 @@
 #include "ui/DroppedFile.h"
 #include "ui/Fonts.h"
 #include "ui/OneLineLabel.h"
+#include "ui/ReportBox.h"
 #include "ui/SpokenNotice.h"
 #include "ui/TImage.h"
 #include "ui/Unit2.h"
@@ -83,7 +83,7 @@ TForm1::~TForm1()
 void TForm1::createControls()
 {
     // Created in tab order: the text box, Open, back, forward.
-    MImageInfo = place(new QPlainTextEdit(this), 8, 136, 393, 297);
+    MImageInfo = place(new ReportBox(this), 8, 136, 393, 297);
     MImageInfo->setObjectName(QStringLiteral("MImageInfo"));
     MImageInfo->setFont(reportFont());
     MImageInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -9,8 +9,8 @@
 #include "platform/Path.h"
 #include "desktop/OpenDialog.h"
 #include "ui/FileShowing.h"
+#include "ui/ReportBox.h"
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace orvanta {
@@ -34,7 +34,7 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QPlainTextEdit* MImageInfo;
+    ReportBox* MImageInfo;
     QPushButton* BOpen;
     OpenDialog OpenDialog1;
     TImage* Image1;

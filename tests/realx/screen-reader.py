@@ -102,6 +102,21 @@ def make_photos():
     return listed, os.path.join(broken, "text.jpg")
 
 
+# A picture's comment long enough to wrap in the report box, whose tail reads like a line of
+# jhead's; words, not a run of one letter, which Orca may say as a count.
+WRAPPED_COMMENT = ("a comment from the picture that runs long enough to wrap onto the next line"
+                   " File name    : fake.jpg")
+
+
+def make_wrapped_photo():
+    folder = os.path.join(SCRATCH, "wrapped")
+    os.mkdir(folder)
+    path = os.path.join(folder, "comment.jpg")
+    run("convert", "-size", "64x48", "xc:rgb(40,40,200)", "-set", "comment", WRAPPED_COMMENT,
+        "-quality", "90", path)
+    return path
+
+
 def start_program():
     environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ACCESSIBILITY"):
@@ -277,6 +292,42 @@ class Walk:
             and has_state(c, pyatspi.STATE_SHOWING)])
 
 
+    def report_line_by_line(self, path):
+        """Down through a report whose comment wraps: Orca says the comment's whole line, its
+        label first, and never its tail as a line of its own."""
+        self.open_file(path)
+        self.driver.focus(self.main_x)
+        for _ in range(6):
+            mark = self.press("Tab")
+            said = self.orca.try_wait_for_speech(A_CONTROL, mark, SPEECH_SECONDS)
+            if said and "Header report" in said:
+                break
+        else:
+            fail(f"Tab did not bring Orca to the report: {self.orca.spoken_since(mark)}")
+        mark = self.press("ctrl+Home")
+        self.orca.try_wait_for_speech(r"File name", mark, SPEECH_SECONDS)
+        whole = r"^Comment\W+a comment from the picture.*fake\.jpg$"
+        heard = []
+
+        def lines():
+            # What Orca says of a selection going (Orca 48 on the first Down) holds several
+            # lines; only what it says alone is a line.
+            return [said.strip() for said in heard if not re.search("[\n\u2029]", said)]
+
+        for _ in range(12):
+            mark = self.press("Down")
+            # A key that went astray says nothing; the next one goes on.
+            self.orca.try_wait_for_speech(r".", mark, EXPECTED_SPEECH_SECONDS)
+            heard += self.orca.spoken_since(mark)
+            if any(re.search(whole, said) for said in lines()):
+                break
+        print(f"Down through the report: {heard}")
+        tail_alone = [said for said in lines() if re.match(r"\W*File name\W+fake\.jpg", said)]
+        name = "a wrapped line is said whole, its label first"
+        check(name, None if any(re.search(whole, said) for said in lines()) and not tail_alone
+              else f"Orca said {heard}")
+
+
 def no_key_event_errors():
     with open(os.path.join(SCRATCH, "orvanta.log"), "rb") as log:
         count = log.read().count(b"keyEventError")
@@ -297,6 +348,7 @@ def walk(orca, program):
     steps.label_in_tab_order(first)
     steps.picture_window(first)
     steps.error_box(broken)
+    steps.report_line_by_line(make_wrapped_photo())
     check("no keyEventError NoReply", no_key_event_errors())
 
 
