@@ -36,8 +36,8 @@ struct GatheredFile {
 
 /**
  * Showing one file in the main window, all but the widgets: jhead's report run and its wait,
- * the picture gathered meanwhile, and the decodes held for the newest call and for the file a
- * step ahead would show. One showing runs at a time: a newer call takes the running wait over.
+ * the picture and the report's text gathered once it has ended, and the decodes held for the
+ * newest call and for the file a step ahead would show. One showing runs at a time: a newer call takes the running wait over.
  */
 class FileShowing {
 public:
