@@ -77,9 +77,8 @@ std::vector<bool> linesAfterLineEnds(std::string_view file, std::span<const std:
     const SortedLines sorted(lines);
     for (std::size_t end = file.find('\n'); end != std::string_view::npos;
          end = file.find('\n', end + 1)) {
-        // No line holds an LF, so none runs past the file's next one.
-        std::string_view rest = file.substr(end + 1);
-        sorted.markPrefixesOf(rest.substr(0, rest.find('\n')), held);
+        // No line holds an LF, so the walk stops at the file's next one by itself.
+        sorted.markPrefixesOf(file.substr(end + 1), held);
     }
     return held;
 }

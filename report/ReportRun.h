@@ -53,8 +53,6 @@ public:
 
     /** The report file exists and is not a folder, and the tool has ended. Never blocks. */
     bool reportReady();
-    /** All bytes of the report (readReportFile). */
-    std::string readReport() const { return readReportFile(reportPath_); }
     /** Deletes the report file; a failure is ignored. */
     void removeReport();
     /**

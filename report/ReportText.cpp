@@ -189,7 +189,8 @@ QString reportText(std::string_view bytes, std::string_view shownFile, std::stri
         if (index == 0 && named)
             return;
         if (fromJhead && index > 0 && !jhead.own(index, line, last))
-            text += line.empty() ? QStringLiteral("\u21b3") : QStringLiteral("\u21b3 ");
+            text += line.empty() ? QString(QChar(kContinuationMark))
+                                 : QString(QChar(kContinuationMark)) + QLatin1Char(' ');
         text += visibleText(line, Tabs::Kept);
         if (ended)
             text += QLatin1Char('\n');

@@ -10,6 +10,9 @@ namespace orvanta {
 /** Bytes of report the text box takes. */
 inline constexpr std::size_t kMemoCapacity = 4 * 1024 * 1024;
 
+/** What starts a line that a value ran on to, where it could pass for a line of jhead's: "↳". */
+inline constexpr char16_t kContinuationMark = u'\u21b3';
+
 /**
  * The report's bytes as the text box's text. It stops at the first NUL byte. Line ends are LF
  * and CR LF, each becoming '\n'; within a line, whatever could break, reorder or hide text shows

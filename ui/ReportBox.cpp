@@ -6,10 +6,13 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "report/ReportText.h"
+
 namespace orvanta {
 namespace {
 
-const QChar continuationMark(0x21B3); // ↳, as report/ReportText marks a value's own line breaks
+// The mark the report's text gives a value's own line breaks.
+const QChar continuationMark(kContinuationMark);
 
 /** A strip beside the viewport that leaves its drawing to the box, as Qt's Code Editor does. */
 class ContinuationGutter : public QWidget {

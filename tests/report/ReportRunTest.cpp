@@ -95,7 +95,7 @@ TEST_P(RealJheadTest, ReportNamesTheFileAndItsResolution)
     const std::string picture = test::writeJpeg(scratch_.file(c.fileName), options);
     ReportRun run(kJhead, picture, reports_.path());
     ASSERT_TRUE(waitReady(run));
-    const std::string report = run.readReport();
+    const std::string report = readReportFile(run.reportPath());
     const std::string fileLine = lineStartingWith(report, "File name");
     EXPECT_TRUE(endsWith(fileLine, ": " + picture)) << report;
     const std::string resolution = std::to_string(c.width) + " x " + std::to_string(c.height);
@@ -117,7 +117,7 @@ TEST_F(ReportRunTest, ToolThatCannotStartGivesAnEmptyReadyReport)
     ReportRun run(scratch_.file("missing-tool"), scratch_.file("photo.jpg"), reports_.path());
     EXPECT_TRUE(waitReady(run));
     EXPECT_TRUE(exists(run.reportPath()));
-    EXPECT_EQ(run.readReport(), "");
+    EXPECT_EQ(readReportFile(run.reportPath()), "");
 }
 
 TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber)
@@ -136,7 +136,7 @@ TEST_F(ReportRunTest, ReportFileIsPrivateAndNamedByNumber)
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     ASSERT_TRUE(waitReady(run));
-    EXPECT_EQ(run.readReport(), "hello\n");
+    EXPECT_EQ(readReportFile(run.reportPath()), "hello\n");
 }
 
 TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument)
@@ -145,7 +145,7 @@ TEST_F(ReportRunTest, ToolGetsTheFileAsItsOnlyArgument)
     const std::string file = "-v $(touch " + scratch_.file("pwned") + ") 'a\"\nb \xff.jpg";
     ReportRun run(tool, file, reports_.path());
     ASSERT_TRUE(waitReady(run));
-    EXPECT_EQ(run.readReport(), "1\n" + file);
+    EXPECT_EQ(readReportFile(run.reportPath()), "1\n" + file);
     EXPECT_FALSE(exists(scratch_.file("pwned")));
 }
 
@@ -157,8 +157,8 @@ TEST_F(ReportRunTest, TwoRunsInOneFolderKeepTheirOwnReports)
     EXPECT_NE(first.reportPath(), second.reportPath());
     ASSERT_TRUE(waitReady(first));
     ASSERT_TRUE(waitReady(second));
-    EXPECT_EQ(first.readReport(), "report for one.jpg\n");
-    EXPECT_EQ(second.readReport(), "report for two.jpg\n");
+    EXPECT_EQ(readReportFile(first.reportPath()), "report for one.jpg\n");
+    EXPECT_EQ(readReportFile(second.reportPath()), "report for two.jpg\n");
 }
 
 TEST_F(ReportRunTest, HangingToolIsNeverReadyAndLeavesNothingBehind)
@@ -225,11 +225,11 @@ TEST_P(ReportSizeTest, ReportOverTheCapacityIsRefused)
     if (!GetParam().sparse)
         EXPECT_LE(static_cast<std::size_t>(status.st_size), kReportLimit) << "the disk held more";
     if (GetParam().fits) {
-        const std::string report = run.readReport();
+        const std::string report = readReportFile(run.reportPath());
         EXPECT_EQ(report.size(), GetParam().size);
         EXPECT_EQ(report.find_first_not_of('\0'), std::string::npos);
     } else {
-        EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Text exceeds memo capacity");
+        EXPECT_EQ(test::failureOf([&] { readReportFile(run.reportPath()); }), "Text exceeds memo capacity");
     }
 }
 
@@ -264,7 +264,7 @@ TEST_P(ReplacedReportTest, IsNotOpened)
     // Replaced by someone who can write the folder: the tool itself cannot.
     GetParam().replace(run.reportPath(), scratch_.path());
     ASSERT_TRUE(waitReady(run));
-    EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Cannot open file " + run.reportPath());
+    EXPECT_EQ(test::failureOf([&] { readReportFile(run.reportPath()); }), "Cannot open file " + run.reportPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +293,7 @@ TEST_F(ReportRunTest, RemoveReportDeletesIt)
     run.removeReport();
     EXPECT_FALSE(exists(run.reportPath()));
     EXPECT_FALSE(run.reportReady());
-    EXPECT_EQ(test::failureOf([&] { run.readReport(); }), "Cannot open file " + run.reportPath());
+    EXPECT_EQ(test::failureOf([&] { readReportFile(run.reportPath()); }), "Cannot open file " + run.reportPath());
     run.removeReport();
 }
 
@@ -316,7 +316,7 @@ TEST_F(ReportRunTest, StopToolEndsTheRunWithWhatWasWritten)
     EXPECT_FALSE(run.reportReady());
     run.stopTool();
     EXPECT_TRUE(waitReady(run));
-    EXPECT_EQ(run.readReport(), "partial\n");
+    EXPECT_EQ(readReportFile(run.reportPath()), "partial\n");
 }
 
 // What the launcher says reaches standard error once the event loop has reaped the tool, before
@@ -338,7 +338,7 @@ TEST_F(ReportRunTest, LauncherWordsAreToldAsTheToolIsReaped)
     ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].substr(0, line.size()), line);
     EXPECT_TRUE(run.reportReady());
-    EXPECT_EQ(run.readReport(), "");
+    EXPECT_EQ(readReportFile(run.reportPath()), "");
     EXPECT_EQ(errors.programLines(), lines);
 }
 
