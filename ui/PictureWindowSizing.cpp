@@ -9,6 +9,8 @@ namespace {
 template <class... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Debian 12's clang deduces no aggregate's arguments by itself.
+template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 bool keepsGivenSize(const PictureWindowSizing& sizing, const WindowLook& look)
 {
