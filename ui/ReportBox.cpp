@@ -41,13 +41,6 @@ ReportBox::ReportBox(QWidget* parent)
     fitGutter();
 }
 
-QList<int> ReportBox::continuedLineStarts() const
-{
-    QList<int> starts;
-    forEachContinuedLine([&starts](int position, const QRectF&) { starts.append(position); });
-    return starts;
-}
-
 void ReportBox::forEachContinuedLine(const LineVisitor& visit) const
 {
     // Placed as QPlainTextEdit::paintEvent places them: the first visible block at the content
@@ -64,7 +57,7 @@ void ReportBox::forEachContinuedLine(const LineVisitor& visit) const
                 const QRectF lineInViewport =
                     line.rect().translated(blockTopLeft + layout->position());
                 if (lineInViewport.bottom() > 0 && lineInViewport.top() < viewBottom)
-                    visit(block.position() + line.textStart(), lineInViewport);
+                    visit(lineInViewport);
             }
         }
         blockTopLeft.ry() += blockBoundingRect(block).height();
@@ -79,7 +72,7 @@ void ReportBox::paintGutter(QPaintEvent* event)
     // A mark that has to be seen, not a hint: the text's own colour.
     painter.setPen(palette().color(QPalette::Text));
     const int width = gutter_->width();
-    forEachContinuedLine([&](int, const QRectF& line) {
+    forEachContinuedLine([&](const QRectF& line) {
         const QRectF beside(0, line.top(), width, line.height());
         if (beside.intersects(event->rect()))
             painter.drawText(beside, Qt::AlignHCenter | Qt::AlignTop, QString(continuationMark));

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QList>
 #include <QPlainTextEdit>
 
 namespace orvanta {
@@ -20,9 +19,6 @@ public:
 
     /** The gutter the marks are drawn in. */
     QWidget* gutter() const { return gutter_; }
-    /** Where each marked visual line starts (a document position), for the lines at least partly
-     *  in view. */
-    QList<int> continuedLineStarts() const;
     /** Draws the gutter's marks; called by the gutter's own paint. */
     void paintGutter(QPaintEvent* event);
 
@@ -31,7 +27,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    using LineVisitor = std::function<void(int position, const QRectF& lineInViewport)>;
+    using LineVisitor = std::function<void(const QRectF& lineInViewport)>;
     void forEachContinuedLine(const LineVisitor& visit) const;
     void fitGutter();
     void repaintGutter(const QRect& area, int scrolledBy);

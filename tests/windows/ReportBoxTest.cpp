@@ -150,9 +150,10 @@ TEST_F(ReportBoxTest, ReadsALineAsTheWholeLogicalLine)
     const int lastStart = commentEnd + 1;
     const int count = static_cast<int>(text.size());
     const int inTail = static_cast<int>(text.indexOf(QStringLiteral("fake.jpg")));
-    const QList<int> wrapped = box.continuedLineStarts();
-    ASSERT_FALSE(wrapped.isEmpty());
-    ASSERT_GT(inTail, wrapped.first()) << "the offset lies in the comment's wrapped tail";
+    QTextCursor tail(box.document());
+    tail.setPosition(inTail);
+    tail.movePosition(QTextCursor::StartOfLine);
+    ASSERT_GT(tail.position(), commentStart) << "the offset lies in the comment's wrapped tail";
 
     const std::vector<Reading> readings = {
         {"the line in a wrapped tail", QAccessible::LineBoundary, Reading::At, inTail, longComment,
